@@ -1,0 +1,394 @@
+#include "engine/IntervalActions.h"
+
+#include "engine/Node.h"
+#include "engine/SpriteFrame.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+template <class T> T* autoreleased(T* a) {
+    a->autorelease();
+    return a;
+}
+float lerp(float a, float b, float t) { return a + (b - a) * t; }
+} // namespace
+
+DelayTime* DelayTime::create(float duration) { return autoreleased(new DelayTime(duration)); }
+
+MoveTo* MoveTo::create(float duration, const Vec2& position) { return autoreleased(new MoveTo(duration, position)); }
+
+void MoveTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    m_start = target->getPosition();
+    m_delta = m_end - m_start;
+}
+
+void MoveTo::update(float t) {
+    if (m_target)
+        m_target->setPosition(m_start + m_delta * t);
+}
+
+MoveBy* MoveBy::create(float duration, const Vec2& delta) { return autoreleased(new MoveBy(duration, delta)); }
+
+void MoveBy::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    m_start = target->getPosition();
+    m_delta = m_by;
+}
+
+ScaleTo* ScaleTo::create(float duration, float scale) { return autoreleased(new ScaleTo(duration, scale, scale)); }
+ScaleTo* ScaleTo::create(float duration, float sx, float sy) { return autoreleased(new ScaleTo(duration, sx, sy)); }
+
+void ScaleTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    m_startX = target->getScaleX();
+    m_startY = target->getScaleY();
+}
+
+void ScaleTo::update(float t) {
+    if (!m_target)
+        return;
+    m_target->setScaleX(lerp(m_startX, m_endX, t));
+    m_target->setScaleY(lerp(m_startY, m_endY, t));
+}
+
+RotateTo* RotateTo::create(float duration, float angle) { return autoreleased(new RotateTo(duration, angle)); }
+
+void RotateTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    m_start = std::fmod(target->getRotation(), 360.0f);
+    m_diff = m_end - m_start;
+    if (m_diff > 180)
+        m_diff -= 360;
+    if (m_diff < -180)
+        m_diff += 360;
+}
+
+void RotateTo::update(float t) {
+    if (m_target)
+        m_target->setRotation(m_start + m_diff * t);
+}
+
+RotateBy* RotateBy::create(float duration, float delta) { return autoreleased(new RotateBy(duration, delta)); }
+
+void RotateBy::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    m_start = target->getRotation();
+}
+
+void RotateBy::update(float t) {
+    if (m_target)
+        m_target->setRotation(m_start + m_delta * t);
+}
+
+FadeTo* FadeTo::create(float duration, uint8_t opacity) { return autoreleased(new FadeTo(duration, opacity)); }
+FadeIn* FadeIn::create(float duration) { return autoreleased(new FadeIn(duration, 255)); }
+FadeOut* FadeOut::create(float duration) { return autoreleased(new FadeOut(duration, 0)); }
+
+void FadeTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    m_start = target->getOpacity();
+}
+
+void FadeTo::update(float t) {
+    if (m_target)
+        m_target->setOpacity(static_cast<uint8_t>(std::lround(lerp(m_start, m_end, t))));
+}
+
+TintTo* TintTo::create(float duration, uint8_t r, uint8_t g, uint8_t b) {
+    return autoreleased(new TintTo(duration, Color3B{r, g, b}));
+}
+
+void TintTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    m_start = target->getColor();
+}
+
+void TintTo::update(float t) {
+    if (!m_target)
+        return;
+    auto mix = [t](uint8_t a, uint8_t b) { return static_cast<uint8_t>(std::lround(lerp(a, b, t))); };
+    m_target->setColor({mix(m_start.r, m_end.r), mix(m_start.g, m_end.g), mix(m_start.b, m_end.b)});
+}
+
+JumpBy* JumpBy::create(float duration, const Vec2& delta, float height, int jumps) {
+    return autoreleased(new JumpBy(duration, delta, height, jumps));
+}
+
+void JumpBy::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    m_start = target->getPosition();
+}
+
+void JumpBy::update(float t) {
+    if (!m_target)
+        return;
+    float frac = std::fmod(t * m_jumps, 1.0f);
+    if (t >= 1)
+        frac = 0; // lands exactly
+    float y = m_height * 4 * frac * (1 - frac) + m_delta.y * t;
+    float x = m_delta.x * t;
+    m_target->setPosition(m_start + Vec2(x, y));
+}
+
+JumpTo* JumpTo::create(float duration, const Vec2& position, float height, int jumps) {
+    return autoreleased(new JumpTo(duration, position, height, jumps));
+}
+
+void JumpTo::startWithTarget(Node* target) {
+    JumpBy::startWithTarget(target);
+    m_delta = m_end - m_start;
+}
+
+OrbitCamera* OrbitCamera::create(float duration, float, float, float angleZ, float deltaAngleZ, float, float) {
+    return autoreleased(new OrbitCamera(duration, angleZ, deltaAngleZ));
+}
+
+void OrbitCamera::update(float t) {
+    if (!m_target)
+        return;
+    float degrees = m_angleZ + m_deltaAngleZ * t;
+    m_target->setCameraSqueeze(std::fabs(std::cos(degrees * 3.14159265358979f / 180.0f)));
+}
+
+ProgressTo* ProgressTo::create(float duration, float percentage) {
+    return autoreleased(new ProgressTo(duration, percentage));
+}
+
+void ProgressTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    if (auto* p = dynamic_cast<ProgressTarget*>(target)) {
+        m_from = p->getPercentage();
+        // A full bar restarts from empty, so repeating a progress to 100 fills it again.
+        if (m_from == 100)
+            m_from = 0;
+    }
+}
+
+void ProgressTo::update(float t) {
+    if (auto* p = dynamic_cast<ProgressTarget*>(m_target))
+        p->setPercentage(lerp(m_from, m_to, t));
+}
+
+// ---- Sequence
+
+Sequence* Sequence::create(std::initializer_list<FiniteTimeAction*> actions) {
+    return create(std::vector<FiniteTimeAction*>(actions));
+}
+
+Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
+    return autoreleased(new Sequence(actions));
+}
+
+Sequence::Sequence(const std::vector<FiniteTimeAction*>& actions) : ActionInterval(0) {
+    double start = 0;
+    for (auto* a : actions) {
+        if (!a)
+            continue;
+        m_actions.emplace_back(a);
+        m_starts.push_back(start);
+        start += a->getDuration();
+    }
+    m_duration = static_cast<float>(start);
+}
+
+void Sequence::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    m_next = 0;
+    m_nextStarted = false;
+}
+
+void Sequence::stop() {
+    if (m_nextStarted && m_next < m_actions.size())
+        m_actions[m_next]->stop();
+    m_nextStarted = false;
+    ActionInterval::stop();
+}
+
+void Sequence::update(float t) {
+    // `now` in seconds since the start; at t = 1 every remaining action is due.
+    double now = t * static_cast<double>(m_duration);
+    while (m_next < m_actions.size() && m_target) {
+        FiniteTimeAction* a = m_actions[m_next].get();
+        double start = m_starts[m_next];
+        if (t < 1 && now < start)
+            break;
+        if (!m_nextStarted) {
+            a->startWithTarget(m_target);
+            m_nextStarted = true;
+        }
+        double d = a->getDuration();
+        float local = (t >= 1 || d <= 0) ? 1.0f : static_cast<float>(std::clamp((now - start) / d, 0.0, 1.0));
+        a->update(local);
+        if (!m_target)
+            return; // the step stopped the whole sequence (a call-back removed the node, say)
+        if (local < 1)
+            break;
+        a->stop();
+        m_nextStarted = false;
+        ++m_next;
+    }
+}
+
+// ---- Spawn
+
+Spawn* Spawn::create(std::initializer_list<FiniteTimeAction*> actions) {
+    return autoreleased(new Spawn(std::vector<FiniteTimeAction*>(actions)));
+}
+
+Spawn::Spawn(const std::vector<FiniteTimeAction*>& actions) : ActionInterval(0) {
+    for (auto* a : actions) {
+        if (!a)
+            continue;
+        m_actions.emplace_back(a);
+        m_duration = std::max(m_duration, a->getDuration());
+    }
+}
+
+void Spawn::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    m_finished.assign(m_actions.size(), false);
+    for (auto& a : m_actions)
+        a->startWithTarget(target);
+}
+
+void Spawn::stop() {
+    for (size_t i = 0; i < m_actions.size(); ++i)
+        if (i < m_finished.size() && !m_finished[i])
+            m_actions[i]->stop();
+    ActionInterval::stop();
+}
+
+void Spawn::update(float t) {
+    double now = t * static_cast<double>(m_duration);
+    for (size_t i = 0; i < m_actions.size() && m_target; ++i) {
+        if (m_finished[i])
+            continue;
+        double d = m_actions[i]->getDuration();
+        float local = (t >= 1 || d <= 0) ? 1.0f : static_cast<float>(std::min(now / d, 1.0));
+        m_actions[i]->update(local);
+        if (local >= 1 && m_target) {
+            m_actions[i]->stop();
+            m_finished[i] = true;
+        }
+    }
+}
+
+// ---- Repeat
+
+Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) { return autoreleased(new Repeat(action, times)); }
+
+Repeat::Repeat(FiniteTimeAction* action, unsigned times)
+    : ActionInterval(action ? action->getDuration() * times : 0), m_inner(action), m_times(action ? times : 0) {}
+
+void Repeat::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    m_done = 0;
+    if (m_inner && m_times > 0)
+        m_inner->startWithTarget(target);
+}
+
+void Repeat::stop() {
+    if (m_inner && m_done < m_times)
+        m_inner->stop();
+    ActionInterval::stop();
+}
+
+void Repeat::update(float t) {
+    if (!m_inner)
+        return;
+    double total = (t >= 1) ? m_times : t * static_cast<double>(m_times);
+    while (m_done < m_times && total >= m_done + 1.0 && m_target) {
+        m_inner->update(1);
+        if (!m_target)
+            return;
+        m_inner->stop();
+        ++m_done;
+        if (m_done < m_times)
+            m_inner->startWithTarget(m_target);
+    }
+    if (m_done < m_times && m_target)
+        m_inner->update(static_cast<float>(total - m_done));
+}
+
+// ---- RepeatForever
+
+RepeatForever* RepeatForever::create(ActionInterval* action) { return autoreleased(new RepeatForever(action)); }
+
+void RepeatForever::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    if (m_inner)
+        m_inner->startWithTarget(target);
+}
+
+void RepeatForever::stop() {
+    if (m_inner)
+        m_inner->stop();
+    ActionInterval::stop();
+}
+
+void RepeatForever::step(float dt) {
+    if (!m_inner || !m_target)
+        return;
+    m_inner->step(dt);
+    if (m_target && m_inner->isDone()) {
+        // Carry the time past the end into the next round, so a rotation keeps its pace.
+        double over = m_inner->getElapsed() - m_inner->getDuration();
+        m_inner->startWithTarget(m_target);
+        m_inner->step(0);
+        if (over > 0 && m_inner->getDuration() > 0)
+            m_inner->step(static_cast<float>(over));
+    }
+}
+
+// ---- Animation
+
+Animation* Animation::create(const std::vector<SpriteFrame*>& frames, float delayPerUnit, unsigned loops) {
+    auto* a = new Animation;
+    for (auto* f : frames)
+        if (f)
+            a->m_frames.emplace_back(f);
+    a->m_delay = delayPerUnit;
+    a->m_loops = loops;
+    return autoreleased(a);
+}
+
+Animate* Animate::create(Animation* animation) { return autoreleased(new Animate(animation)); }
+
+Animate::Animate(Animation* animation)
+    : ActionInterval(animation ? animation->getDuration() * animation->getLoops() : 0), m_animation(animation) {}
+
+void Animate::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    m_lastIndex = -1;
+    if (auto* d = dynamic_cast<FrameDisplayTarget*>(target))
+        m_original = d->displayFrame();
+}
+
+void Animate::stop() {
+    if (m_animation && m_animation->getRestoreOriginalFrame() && m_target)
+        if (auto* d = dynamic_cast<FrameDisplayTarget*>(m_target))
+            d->setDisplayFrame(m_original.get());
+    ActionInterval::stop();
+}
+
+void Animate::update(float t) {
+    auto* d = dynamic_cast<FrameDisplayTarget*>(m_target);
+    if (!d || !m_animation || m_animation->getFrames().empty())
+        return;
+    const auto& frames = m_animation->getFrames();
+    unsigned loops = std::max(1u, m_animation->getLoops());
+    // Position within the current loop; the last frame stays shown at the very end.
+    double pos = t * loops;
+    double inLoop = (t >= 1) ? 1.0 : pos - std::floor(pos);
+    int index = std::min(static_cast<int>(inLoop * frames.size()), static_cast<int>(frames.size()) - 1);
+    if (index != m_lastIndex) {
+        d->setDisplayFrame(frames[index].get());
+        m_lastIndex = index;
+    }
+}
+
+} // namespace engine
