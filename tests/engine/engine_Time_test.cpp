@@ -1,0 +1,336 @@
+// Frame order, timers, actions and the main-thread queue.
+#include "EngineFixture.h"
+
+#include "engine/ActionEase.h"
+#include "engine/CallFunc.h"
+#include "engine/Director.h"
+#include "engine/IntervalActions.h"
+#include "engine/MainThread.h"
+#include "engine/Scene.h"
+#include "engine/SpriteFrame.h"
+#include "engine/Values.h"
+
+#include <cmath>
+#include <thread>
+
+using namespace engine;
+
+namespace {
+
+class Counter : public Node {
+public:
+    static Counter* create() {
+        auto* c = new Counter;
+        c->autorelease();
+        return c;
+    }
+    void tick(float dt) {
+        ++ticks;
+        lastDt = dt;
+    }
+    void hit() { ++hits; }
+    void hitWith(Ref* object) {
+        ++hits;
+        auto* s = dynamic_cast<String*>(object);
+        lastText = s ? s->getString() : "(not a text)";
+    }
+    void update(float dt) override { ++updates; }
+    int ticks = 0, hits = 0, updates = 0;
+    float lastDt = 0;
+    std::string lastText;
+};
+
+class Time : public testsupport::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        scene = Scene::create();
+        Director::shared().runWithScene(scene);
+    }
+    Counter* onStage() {
+        auto* c = Counter::create();
+        scene->addChild(c);
+        return c;
+    }
+    Scene* scene = nullptr;
+};
+
+TEST_F(Time, DelayThenCallBackFiresInTheFrameItsTimeIsReached) {
+    Counter* c = onStage();
+    c->runAction(Sequence::create({DelayTime::create(0.5f), CallFunc::create(c, &Counter::hit)}));
+    frame(); // the first step only starts the clock
+    for (int i = 0; i < 4; ++i) {
+        frame(0.1f);
+        EXPECT_EQ(c->hits, 0) << "after " << (i + 1) * 0.1 << " s";
+    }
+    frame(0.1f);
+    EXPECT_EQ(c->hits, 1) << "the frame that reaches 0.5 s calls back";
+    frames(5);
+    EXPECT_EQ(c->hits, 1);
+    EXPECT_EQ(c->numberOfRunningActions(), 0u);
+}
+
+TEST_F(Time, CallBackStartedByAnotherCallBackRunsInTheSamePass) {
+    // A chain that restarts itself lands one step per frame, never several in one frame.
+    Counter* c = onStage();
+    std::function<void()> again;
+    int steps = 0;
+    again = [&] {
+        ++steps;
+        if (steps < 5)
+            c->runAction(Sequence::create({DelayTime::create(0.005f), CallFunc::create(again)}));
+    };
+    c->runAction(CallFunc::create(again));
+    frame();
+    EXPECT_EQ(steps, 1);
+    frame();
+    EXPECT_EQ(steps, 2);
+    frames(10);
+    EXPECT_EQ(steps, 5);
+}
+
+TEST_F(Time, RemovingWithCleanupStopsActionsAndTimers) {
+    Counter* c = onStage();
+    RefPtr<Counter> keep(c);
+    c->schedule(&Counter::tick, 0);
+    c->scheduleUpdate();
+    c->runAction(Sequence::create({DelayTime::create(0.1f), CallFunc::create(c, &Counter::hit)}));
+    frames(2);
+    int ticks = c->ticks, updates = c->updates;
+    EXPECT_GT(ticks, 0);
+    c->removeFromParentAndCleanup(true);
+    scene->addChild(c); // even back on the stage nothing resumes
+    frames(20);
+    EXPECT_EQ(c->ticks, ticks);
+    EXPECT_EQ(c->updates, updates);
+    EXPECT_EQ(c->hits, 0);
+    EXPECT_EQ(c->numberOfRunningActions(), 0u);
+}
+
+TEST_F(Time, IntervalTimersFireOncePerReachedIntervalAndPauseOffStage) {
+    Counter* c = onStage();
+    c->schedule(&Counter::tick, 1.0f);
+    frame(); // starts the count
+    frames(3, 0.4f);
+    EXPECT_EQ(c->ticks, 1);
+    EXPECT_NEAR(c->lastDt, 1.2f, 1e-5) << "a timer gets the time since it last fired";
+    frames(3, 0.4f);
+    EXPECT_EQ(c->ticks, 2);
+
+    RefPtr<Counter> keep(c);
+    c->removeFromParentAndCleanup(false);
+    frames(10, 0.5f);
+    EXPECT_EQ(c->ticks, 2) << "paused while off the stage";
+    scene->addChild(c);
+    frames(3, 0.4f);
+    EXPECT_EQ(c->ticks, 3);
+
+    c->unschedule(&Counter::tick);
+    frames(10, 0.5f);
+    EXPECT_EQ(c->ticks, 3);
+}
+
+TEST_F(Time, RepeatCountAndOnceTimers) {
+    Counter* c = onStage();
+    c->schedule(&Counter::tick, 0.1f, 2); // fires three times in all
+    frame();
+    frames(10, 0.1f);
+    EXPECT_EQ(c->ticks, 3);
+    EXPECT_FALSE(c->isScheduled(&Counter::tick));
+}
+
+TEST_F(Time, PerFrameUpdatesRunByPriority) {
+    std::vector<int> order;
+    auto* a = onStage();
+    auto* b = onStage();
+    Director::shared().getScheduler().scheduleUpdate(a, 5, [&](float) { order.push_back(5); });
+    Director::shared().getScheduler().scheduleUpdate(b, -3, [&](float) { order.push_back(-3); });
+    frame();
+    EXPECT_EQ(order, (std::vector<int>{-3, 5}));
+}
+
+int g_goneHits = 0;
+class Gone : public Node {
+public:
+    void hit() { ++g_goneHits; }
+};
+
+TEST_F(Time, CompletionFromAnotherThreadRunsAtTheStartOfTheNextFrameOnlyIfItsNodeExists) {
+    Counter* alive = onStage();
+    auto gone = makeRef(new Gone);
+    scene->addChild(gone);
+    g_goneHits = 0;
+
+    // Each worker hands its completion over the queue, as the transport does.
+    auto postFromWorker = [](CallFunc* cb) {
+        RefPtr<CallFunc> keep(cb);
+        std::thread([keep] { MainThreadQueue::shared().post([keep] { keep->runOnTargetNode(); }); }).join();
+    };
+    postFromWorker(CallFuncO::create(alive, &Counter::hitWith, String::create("reply")));
+    postFromWorker(CallFunc::create(gone.get(), &Gone::hit));
+    gone->removeFromParentAndCleanup(true);
+    gone = nullptr; // the receiver is destroyed before its completion arrives
+
+    EXPECT_EQ(alive->hits, 0) << "nothing runs between frames";
+    frame();
+    EXPECT_EQ(alive->hits, 1) << "runs in the next frame";
+    EXPECT_EQ(alive->lastText, "reply");
+    EXPECT_EQ(g_goneHits, 0);
+    EXPECT_EQ(MainThreadQueue::shared().pendingCount(), 0u);
+    frames(3);
+    EXPECT_EQ(alive->hits, 1);
+}
+
+TEST_F(Time, QueueRunsInPostingOrderBeforeTheScheduler) {
+    std::vector<std::string> order;
+    Counter* c = onStage();
+    Director::shared().getScheduler().scheduleUpdate(c, 1, [&](float) { order.push_back("scheduler"); });
+    frame();
+    order.clear();
+    std::thread([&] {
+        MainThreadQueue::shared().post([&] { order.push_back("first"); });
+        MainThreadQueue::shared().post([&] { order.push_back("second"); });
+    }).join();
+    frame();
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "scheduler"}));
+}
+
+TEST_F(Time, IntervalActionsReachTheirEnds) {
+    Counter* c = onStage();
+    c->setPosition(10, 10);
+    c->setRotation(350);
+    c->setOpacity(0);
+    c->runAction(Spawn::create({MoveTo::create(1, {110, 60}), ScaleTo::create(0.5f, 2, 3), RotateTo::create(1, 10),
+                                FadeIn::create(1), TintTo::create(1, 10, 20, 30)}));
+    frame();
+    frame(0.5f);
+    EXPECT_FLOAT_EQ(c->getPositionX(), 60);
+    EXPECT_FLOAT_EQ(c->getScaleY(), 3);
+    EXPECT_FLOAT_EQ(c->getRotation(), 360) << "turns the short way, through 0";
+    frame(0.5f);
+    EXPECT_EQ(c->getPosition(), Vec2(110, 60));
+    EXPECT_FLOAT_EQ(c->getRotation(), 370);
+    EXPECT_EQ(c->getOpacity(), 255);
+    EXPECT_EQ(c->getColor(), (Color3B{10, 20, 30}));
+    EXPECT_EQ(c->numberOfRunningActions(), 0u);
+}
+
+TEST_F(Time, JumpRepeatAndRepeatForever) {
+    Counter* c = onStage();
+    c->runAction(JumpTo::create(1, {100, 0}, 40, 2));
+    frame();
+    frame(0.25f);
+    EXPECT_FLOAT_EQ(c->getPositionX(), 25);
+    EXPECT_FLOAT_EQ(c->getPositionY(), 40) << "top of the first arc";
+    frame(0.75f);
+    EXPECT_EQ(c->getPosition(), Vec2(100, 0));
+
+    Counter* r = onStage();
+    r->runAction(Repeat::create(Sequence::create({DelayTime::create(0.1f), CallFunc::create(r, &Counter::hit)}), 3));
+    frame();
+    frames(10, 0.1f);
+    EXPECT_EQ(r->hits, 3);
+
+    Counter* f = onStage();
+    f->runAction(RepeatForever::create(RotateBy::create(1, 360)));
+    frame();
+    frames(10, 0.25f);
+    EXPECT_NEAR(std::fmod(f->getRotation(), 360.0f), 180, 1e-3) << "keeps its pace across rounds";
+    EXPECT_EQ(f->numberOfRunningActions(), 1u);
+}
+
+TEST_F(Time, EasingsStartAtZeroEndAtOneAndBackOvershoots) {
+    struct Case {
+        const char* name;
+        float (*curve)(float);
+    } cases[] = {{"backIn", ease::backIn},       {"backOut", ease::backOut},
+                 {"backInOut", ease::backInOut}, {"sineIn", ease::sineIn},
+                 {"sineOut", ease::sineOut},     {"sineInOut", ease::sineInOut},
+                 {"expIn", ease::exponentialIn}, {"expOut", ease::exponentialOut},
+                 {"expInOut", ease::exponentialInOut}};
+    for (auto& c : cases) {
+        EXPECT_NEAR(c.curve(0), 0, 1e-3) << c.name;
+        EXPECT_NEAR(c.curve(1), 1, 1e-3) << c.name;
+    }
+    EXPECT_GT(ease::backOut(0.7f), 1.0f);
+    EXPECT_LT(ease::backIn(0.2f), 0.0f);
+    EXPECT_LT(ease::sineIn(0.5f), 0.5f);
+    EXPECT_GT(ease::exponentialOut(0.5f), 0.9f);
+
+    Counter* c = onStage();
+    c->runAction(EaseSineOut::create(MoveTo::create(1, {100, 0})));
+    frame();
+    frame(0.5f);
+    EXPECT_NEAR(c->getPositionX(), 100 * std::sin(3.14159265f / 4), 1e-3);
+}
+
+TEST_F(Time, ActionTagsFindAndStopOneAction) {
+    Counter* c = onStage();
+    auto* move = MoveBy::create(1, {100, 0});
+    move->setTag(7);
+    c->runAction(move);
+    c->runAction(RotateBy::create(1, 90));
+    EXPECT_EQ(c->getActionByTag(7), move);
+    c->stopActionByTag(7);
+    EXPECT_EQ(c->getActionByTag(7), nullptr);
+    frame();
+    frame(1);
+    EXPECT_EQ(c->getPositionX(), 0);
+    EXPECT_FLOAT_EQ(c->getRotation(), 90);
+}
+
+TEST_F(Time, CallBackThatRemovesItsNodeEndsTheSequenceSafely) {
+    Counter* c = onStage();
+    c->runAction(Sequence::create({CallFuncN::create([](Node* n) { n->removeFromParentAndCleanup(true); }),
+                                   MoveBy::create(1, {10, 0})}));
+    frame();
+    frames(3);
+    EXPECT_EQ(scene->getChildrenCount(), 0u);
+}
+
+TEST_F(Time, OrbitCameraSqueezesHorizontally) {
+    Counter* c = onStage();
+    c->runAction(OrbitCamera::create(1, 1, 0, 0, 90, 0, 0));
+    frame();
+    frame(0.5f);
+    EXPECT_NEAR(c->getCameraSqueeze(), std::cos(3.14159265f / 4), 1e-4);
+    frame(0.5f);
+    EXPECT_NEAR(c->getCameraSqueeze(), 0, 1e-4);
+}
+
+class Bar : public Node, public ProgressTarget {
+public:
+    float getPercentage() const override { return value; }
+    void setPercentage(float p) override { value = p; }
+    float value = 0;
+};
+
+class Framed : public Node, public FrameDisplayTarget {
+public:
+    void setDisplayFrame(SpriteFrame* f) override { shown.push_back(f); }
+    SpriteFrame* displayFrame() const override { return nullptr; }
+    std::vector<SpriteFrame*> shown;
+};
+
+TEST_F(Time, ProgressAndFrameAnimation) {
+    auto bar = makeRef(new Bar);
+    scene->addChild(bar);
+    bar->runAction(ProgressTo::create(1, 50));
+    frame();
+    frame(0.5f);
+    EXPECT_FLOAT_EQ(bar->value, 25);
+
+    auto framed = makeRef(new Framed);
+    scene->addChild(framed);
+    std::vector<SpriteFrame*> frames3;
+    for (int i = 0; i < 3; ++i)
+        frames3.push_back(SpriteFrame::create(nullptr, Rect(0, 0, 1, 1)));
+    framed->runAction(Animate::create(Animation::create(frames3, 0.25f, 2)));
+    frame();
+    frames(6, 0.25f);
+    ASSERT_EQ(framed->shown.size(), 6u);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(framed->shown[i], frames3[i % 3]) << "step " << i;
+}
+
+} // namespace
