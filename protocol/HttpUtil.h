@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/RefPtr.h"
+#include "protocol/RequestType.h"
+#include "protocol/ResponseData.h"
+
+#include <rapidjson/document.h>
+
+#include <string>
+
+// The game service's API: sends requests and turns their replies into records.
+class HttpUtil : public engine::Ref {
+public:
+    // ---- Requests -------------------------------------------------------------------------------
+
+    // The path of a request ("/login/loginUser"); "" for a value outside the request table.
+    static std::string getURI(int type);
+
+    // ---- Reply parsers --------------------------------------------------------------------------
+    //
+    // Each takes the reply body as zero-terminated text and parses it as one JSON document. No packet
+    // when the text is absent or not JSON; otherwise a new packet whose `result` is always filled,
+    // plus the members named below. The returned RefPtr holds the packet's only reference.
+    //
+    // Reading rules, shared by every record: a member is taken only when its key holds the expected
+    // JSON kind, otherwise it keeps its default. Numbers the service sends as strings are read with
+    // atoi (atoll for 64-bit members); a JSON number where a string is expected is ignored, and the
+    // other way round.
+
+    static engine::RefPtr<ResponsePacket> getResultPacket(const char* text);     // nothing else
+    static engine::RefPtr<ResponsePacket> getJsonPacket(const char* body);       // rawJson
+    static engine::RefPtr<ResponsePacket> getPlayerPacket(const char* text);     // user
+    static engine::RefPtr<ResponsePacket> getEventPacket(const char* text);      // event
+    static engine::RefPtr<ResponsePacket> getFriendPacket(const char* text);     // friends
+    static engine::RefPtr<ResponsePacket> getInboxPacket(const char* text);      // inbox
+    static engine::RefPtr<ResponsePacket> getProductPacket(const char* text);    // products
+    static engine::RefPtr<ResponsePacket> getLeaderPacket(const char* text);     // leaders
+    static engine::RefPtr<ResponsePacket> getSlotResultPacket(const char* text); // slotResult, user
+    // user, event, promotion, lobby, freeCoinVisible, themes; and replaces StaticVars::s_maxBetInfo
+    // and StaticVars::s_limitLineInfo with the reply's bet tables, each only when the reply has it.
+    static engine::RefPtr<ResponsePacket> getLoginUserPacket(const char* text);
+
+    // ---- Record parsers -------------------------------------------------------------------------
+    //
+    // Each reads one record from a parsed reply (the document's root value) and returns a new one.
+
+    static engine::RefPtr<ResultPacket> getResultData(const rapidjson::Value& document); // always
+    static engine::RefPtr<UserPacket> getUserData(const rapidjson::Value& document);     // always
+    static engine::RefPtr<EventPacket> getEventData(const rapidjson::Value& document);   // none if absent
+    static engine::RefPtr<PromotionPacket> getPromotionData(const rapidjson::Value& document);   // same
+    static engine::RefPtr<LobbyPacket> getLobbyData(const rapidjson::Value& document);           // same
+    static engine::RefPtr<SlotResultPacket> getSlotResultData(const rapidjson::Value& document); // always
+    // Element i of the reply's list; all defaults when the element is null, is not an object, or does
+    // not exist (the list is absent, not an array, or shorter).
+    static engine::RefPtr<LeaderPacket> getLeaderData(const rapidjson::Value& document, size_t i);
+    static engine::RefPtr<FriendPacket> getFriendData(const rapidjson::Value& document, size_t i);
+    static engine::RefPtr<InboxPacket> getInboxData(const rapidjson::Value& document, size_t i);
+    static engine::RefPtr<ProductPacket> getProductData(const rapidjson::Value& document, size_t i);
+    static engine::RefPtr<ThemePacket> getThemeData(const rapidjson::Value& document, size_t index);
+};
