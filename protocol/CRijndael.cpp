@@ -38,6 +38,7 @@ bool CRijndael::MakeKey(const char* key, const char* chain, int keyLength, int b
 
 void CRijndael::ResetChain() {
     std::memcpy(m_chain, m_initialChain, kBlockSize);
+    m_ctxChainInSync = false;
 }
 
 bool CRijndael::Encrypt(const char* in, char* out, size_t n, int mode) {
@@ -86,7 +87,8 @@ bool CRijndael::run(const unsigned char* in, unsigned char* out, size_t n, int m
         EVP_CIPHER_CTX_set_padding(ctx, 0);
         m_ctxMode = mode;
         m_ctxEncrypt = int(encrypt);
-    } else if (iv != nullptr && EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, iv, -1) != 1) {
+    } else if (iv != nullptr && !m_ctxChainInSync &&
+               EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, iv, -1) != 1) {
         m_ctxMode = -1;
         return false;
     }
@@ -111,5 +113,6 @@ bool CRijndael::run(const unsigned char* in, unsigned char* out, size_t n, int m
 
     if (mode != ECB)
         std::memcpy(m_chain, encrypt ? out + n - kBlockSize : nextChain, kBlockSize);
+    m_ctxChainInSync = true;
     return true;
 }

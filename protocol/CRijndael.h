@@ -46,4 +46,6 @@ private:
     // chaining block instead of expanding the key again.
     int m_ctxMode = -1;
     int m_ctxEncrypt = -1;
+    // The context's own chaining block already equals m_chain (it advances the same way).
+    bool m_ctxChainInSync = false;
 };

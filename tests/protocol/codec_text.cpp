@@ -54,7 +54,7 @@ std::string allBytes(size_t n) {
 }
 
 TEST(Hex, CharStr2HexStrWritesUpperCaseHighNibbleFirst) {
-    for (size_t n : {0u, 1u, 15u, 16u, 33u, 256u}) {
+    for (size_t n : {0u, 1u, 15u, 16u, 33u, 48u, 256u}) {
         std::string bytes = allBytes(n);
         std::string expected;
         for (unsigned char b : bytes) {
@@ -89,14 +89,33 @@ TEST(Hex, HexStr2CharStrEndsAPairAtTheFirstNonDigit) {
         EXPECT_EQ(out, c.expected) << c.pair;
     }
 
-    // The same rule holds inside a long text, where whole runs of digits are converted at once.
-    std::string hex(64, '0');
-    hex.replace(20, 2, "7a");
-    hex.replace(40, 2, "C3");
-    std::vector<unsigned char> out(32, 0xEE);
-    EncryptUtil::HexStr2CharStr(hex.c_str(), out.data(), 32);
-    for (size_t i = 0; i < 32; ++i)
-        EXPECT_EQ(out[i], i == 10 ? 7 : i == 20 ? 0xC3 : 0) << i;
+    // The same rule holds inside a long text, where runs of digits are converted many at a time: stray
+    // characters early, in the middle and late, each in a different wide step.
+    // 216 bytes: six 32-byte steps, one 16-byte step, then single pairs.
+    const std::string bytes = allBytes(216);
+    std::vector<char> hex(2 * bytes.size() + 1);
+    EncryptUtil::CharStr2HexStr(reinterpret_cast<const unsigned char*>(bytes.data()), hex.data(),
+                                bytes.size());
+    const struct {
+        size_t at;
+        char ch;
+    } strays[] = {{10, 'a'},  {71, 'z'},  {130, 'f'}, {131, 'f'}, {200, ':'}, {265, '@'},
+                  {333, ' '}, {398, 'G'}, {400, ':'}, {413, 'a'}, {425, 'x'}};
+    for (const auto& s : strays)
+        hex[s.at] = s.ch;
+    std::vector<unsigned char> out(bytes.size(), 0xEE);
+    EncryptUtil::HexStr2CharStr(hex.data(), out.data(), bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        unsigned char first = static_cast<unsigned char>(hex[2 * i]),
+                      second = static_cast<unsigned char>(hex[2 * i + 1]);
+        auto digit = [](unsigned char c) {
+            return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        };
+        int expected = digit(first) < 0    ? 0
+                       : digit(second) < 0 ? digit(first)
+                                           : digit(first) * 16 + digit(second);
+        EXPECT_EQ(out[i], expected) << "byte " << i;
+    }
 }
 
 TEST(StringFormat, FormatsTextsOfAnyLength) {
