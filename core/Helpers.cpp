@@ -155,7 +155,9 @@ bool unzip(const std::string& folder, const std::string& archiveName, const std:
         return false;
     const std::string archivePath = folder + archiveName;
     const std::string copyPath = destination + archiveName;
-    _mkdir(destination);
+    // Without the folder every entry would be dropped and the archive deleted as if unpacked.
+    if (!_mkdir(destination))
+        return false;
 
     // A packaged archive cannot be opened as a file on the device: extract from a copy of its bytes.
     const bool packaged = isContainsString(archivePath, "assets");

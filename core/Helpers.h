@@ -40,7 +40,7 @@ bool _mkdir(const std::string& path);
 // Extracts folder + archiveName into destination (a folder path ending in "/", created if missing) and
 // then deletes the archive. A path containing "assets" is a packaged archive: it is read through the
 // engine's file utilities and extracted from a temporary copy in destination, which is deleted too.
-// Entries are written flat, as named. False when the archive is missing, empty or damaged, or when an
-// entry name is absolute or climbs out of destination with ".."; entries written before a failure
-// stay on disk.
+// Entries are written flat, as named; one whose folder does not exist is dropped. False when the
+// destination cannot be created, the archive is missing, empty or damaged, or an entry name is absolute
+// or climbs out of destination with ".."; entries written before a failure stay on disk.
 bool unzip(const std::string& folder, const std::string& archiveName, const std::string& destination);

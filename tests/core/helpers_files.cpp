@@ -186,6 +186,12 @@ TEST_F(Unzip, MissingEmptyOrForeignArchiveFails) {
     EXPECT_TRUE(exists(downloads + "empty.zip"));
 }
 
+TEST_F(Unzip, DestinationThatCannotBeCreatedFailsAndKeepsTheArchive) {
+    writeZip(downloads + "theme4.zip", {{"a.png", "a"}});
+    EXPECT_FALSE(unzip(downloads, "theme4.zip", tempDir() + "no/such/parent/"));
+    EXPECT_TRUE(exists(downloads + "theme4.zip"));
+}
+
 TEST_F(Unzip, DamagedEntryFailsAndKeepsWhatWasWrittenBefore) {
     // 200 distinct lines compress to a real Huffman-coded block, so a flipped byte cannot go unnoticed.
     std::string payload;
