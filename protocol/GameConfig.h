@@ -40,8 +40,9 @@ struct GameConfig {
     // payload codec refuses to work rather than use a made-up key).
     static const GameConfig& current();
     // Reads the file and, when it is valid, makes it the configuration in force. On failure the current
-    // configuration is unchanged and *error (if given) says why. Meant for start-up and tests: a
-    // reference from current() held across a load sees the new values.
+    // configuration is unchanged and *error (if given) says why. For start-up and tests only,
+    // while no other thread uses the codec: the values are replaced in place, so a reference from
+    // current() held across a load sees the new ones.
     static bool load(const std::string& path, std::string* error = nullptr);
     // Parses a file without touching the configuration in force.
     static bool parseFile(const std::string& path, GameConfig* out, std::string* error);
