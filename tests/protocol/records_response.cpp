@@ -1,0 +1,233 @@
+// What a response handler receives: the success test, and who owns the ResponseData and its packet
+// on every path (the handler runs and releases, runs twice-releasing, keeps a record, never runs).
+
+#include <cstddef> // engine/AutoreleasePool.h uses size_t without including it
+
+#include "engine/AutoreleasePool.h"
+#include "engine/CallFunc.h"
+#include "engine/Director.h"
+#include "engine/Scene.h"
+#include "protocol/HttpUtil.h"
+
+#include "tests/support/EngineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using engine::RefPtr;
+using engine::WeakRef;
+
+TEST(ResponseCheck, OnlyAPacketWithStatusZeroIsOK) {
+    EXPECT_FALSE(isResponseOK(nullptr));
+
+    struct Case {
+        const char* body; // null: no packet
+        bool ok;
+    };
+    const Case cases[] = {
+        {nullptr, false},
+        {R"({"result_packet": {"status": 1}})", false},
+        {R"({"user_packet": {}})", false}, // no "result_packet": status -1
+        {R"({"result_packet": {"status": -1}})", false},
+        {R"({"result_packet": {"status": "0"}})", false},
+        {R"({"result_packet": {"status": 0}})", true},
+    };
+    for (const Case& c : cases) {
+        auto data = engine::makeRef(new ResponseData);
+        if (c.body)
+            data->packet = HttpUtil::getResultPacket(c.body);
+        EXPECT_EQ(isResponseOK(data.get()), c.ok) << (c.body ? c.body : "(no packet)");
+    }
+
+    auto noResult = engine::makeRef(new ResponseData);
+    noResult->packet = engine::makeRef(new ResponsePacket);
+    noResult->packet->result = nullptr;
+    EXPECT_FALSE(isResponseOK(noResult.get()));
+}
+
+// A screen node with a response handler whose behaviour each test chooses.
+class HandlerNode : public engine::Node {
+public:
+    void onResponse(ResponseData* data) {
+        ++calls;
+        seenType = data ? data->requestType : -2;
+        if (body)
+            body(data);
+    }
+    int calls = 0;
+    int seenType = -2;
+    std::function<void(ResponseData*)> body;
+};
+
+class ResponseOwnership : public testsupport::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        scene = engine::Scene::create();
+        engine::Director::shared().runWithScene(scene);
+        node = engine::makeRef(new HandlerNode);
+        scene->addChild(node.get());
+    }
+    void TearDown() override {
+        node = nullptr;
+        scene = nullptr;
+        EngineTest::TearDown();
+    }
+
+    // What the reply dispatch does: a fresh ResponseData handed to the screen's handler through the
+    // handler's action, run on the handler's node at the next frame. The dispatch itself runs inside
+    // a frame, whose release pool is drained before the handler runs.
+    void deliver(int type, RefPtr<ResponsePacket> packet) {
+        auto* handler = engine::CallFuncO::create(node.get(), &HandlerNode::onResponse);
+        ResponseData* data = ResponseData::create();
+        data->requestType = type;
+        data->packet = std::move(packet);
+        deliveredData = data;
+        deliveredPacket = data->packet.get();
+        data->attachTo(handler);
+        handler->runOnTargetNode();
+        engine::AutoreleasePool::current().drain();
+    }
+
+    static RefPtr<ResponsePacket> okPacket() {
+        return HttpUtil::getPlayerPacket(R"({"result_packet":{"status":0}})");
+    }
+
+    engine::Scene* scene = nullptr;
+    RefPtr<HandlerNode> node;
+    WeakRef<ResponseData> deliveredData;
+    WeakRef<ResponsePacket> deliveredPacket;
+};
+
+TEST_F(ResponseOwnership, AHandlerThatReleasesFreesThePacketAtOnceAndTheDataAfterItReturns) {
+    bool packetGoneAtOnce = false;
+    bool dataAliveDuringHandler = false;
+    node->body = [&](ResponseData* data) {
+        ASSERT_TRUE(isResponseOK(data));
+        releaseResponseData(data);
+        packetGoneAtOnce = deliveredPacket.expired() && !data->packet;
+        dataAliveDuringHandler = !deliveredData.expired() && data->requestType == kRequestResetBonusTime;
+    };
+    deliver(kRequestResetBonusTime, okPacket());
+    EXPECT_FALSE(deliveredData.expired()) << "the action keeps the data until the handler runs";
+
+    frame();
+    EXPECT_EQ(node->calls, 1);
+    EXPECT_EQ(node->seenType, kRequestResetBonusTime);
+    EXPECT_TRUE(packetGoneAtOnce);
+    EXPECT_TRUE(dataAliveDuringHandler);
+    EXPECT_TRUE(deliveredData.expired());
+}
+
+TEST_F(ResponseOwnership, ReleasingFreesTheDataEvenWhileTheHandlerActionLivesOn) {
+    // The transport, or a screen that reuses its handler, may keep the action after it ran.
+    RefPtr<engine::CallFuncO> handler = engine::CallFuncO::create(node.get(), &HandlerNode::onResponse);
+    node->body = [](ResponseData* data) { releaseResponseData(data); };
+    ResponseData* data = ResponseData::create();
+    data->packet = okPacket();
+    WeakRef<ResponseData> weakData(data);
+    data->attachTo(handler.get());
+    handler->runOnTargetNode();
+    engine::AutoreleasePool::current().drain();
+    frame();
+    EXPECT_EQ(node->calls, 1);
+    EXPECT_TRUE(weakData.expired());
+    EXPECT_EQ(handler->getObject(), nullptr);
+}
+
+TEST_F(ResponseOwnership, ReleasingTwiceGivesUpOnlyTheHandlersReference) {
+    RefPtr<ResponseData> kept;
+    RefPtr<UserPacket> keptUser;
+    node->body = [&](ResponseData* data) {
+        kept = data;
+        keptUser = data->packet->user; // a reference to a record, not a copy: it must survive
+        releaseResponseData(data);
+        releaseResponseData(data);
+    };
+    deliver(kRequestAllowCoin, okPacket());
+    frames(2);
+    EXPECT_EQ(node->calls, 1);
+    ASSERT_FALSE(deliveredData.expired()) << "a second release must not take someone else's reference";
+    EXPECT_FALSE(kept->packet);
+    EXPECT_TRUE(deliveredPacket.expired());
+    ASSERT_TRUE(keptUser);
+    EXPECT_EQ(keptUser->fields(), UserFields{});
+
+    // Releasing again later, outside the handler, changes nothing either.
+    releaseResponseData(kept.get());
+    EXPECT_FALSE(deliveredData.expired());
+    kept = nullptr;
+    EXPECT_TRUE(deliveredData.expired());
+}
+
+TEST_F(ResponseOwnership, AHandlerThatKeepsThePacketKeepsItAlive) {
+    RefPtr<ResponsePacket> keptPacket;
+    node->body = [&](ResponseData* data) {
+        keptPacket = data->packet;
+        releaseResponseData(data);
+    };
+    deliver(kRequestGetInbox, okPacket());
+    frame();
+    EXPECT_TRUE(deliveredData.expired());
+    ASSERT_FALSE(deliveredPacket.expired());
+    EXPECT_EQ(keptPacket->result->status, 0);
+    keptPacket = nullptr;
+    EXPECT_TRUE(deliveredPacket.expired());
+}
+
+TEST_F(ResponseOwnership, NothingLeaksWhenTheHandlerNeverRuns) {
+    // The node goes away between the dispatch and the frame that would run the handler.
+    deliver(kRequestGetShopData, okPacket());
+    node->removeFromParent();
+    node = nullptr;
+    frame();
+    EXPECT_TRUE(deliveredData.expired());
+    EXPECT_TRUE(deliveredPacket.expired());
+}
+
+TEST_F(ResponseOwnership, NothingLeaksWhenTheNodeIsGoneBeforeTheDispatch) {
+    WeakRef<HandlerNode> weakNode(node.get());
+    auto* handler = engine::CallFuncO::create(node.get(), &HandlerNode::onResponse);
+    node->removeFromParent();
+    node = nullptr;
+    ASSERT_TRUE(weakNode.expired());
+
+    ResponseData* data = ResponseData::create();
+    data->packet = okPacket();
+    WeakRef<ResponseData> weakData(data);
+    WeakRef<ResponsePacket> weakPacket(data->packet.get());
+    data->attachTo(handler);
+    EXPECT_FALSE(handler->runOnTargetNode());
+    frame();
+    EXPECT_TRUE(weakData.expired());
+    EXPECT_TRUE(weakPacket.expired());
+}
+
+TEST_F(ResponseOwnership, AHandlerThatForgetsToReleaseLeaksNothing) {
+    deliver(kRequestSendGift, okPacket());
+    frames(2);
+    EXPECT_EQ(node->calls, 1);
+    EXPECT_TRUE(deliveredData.expired());
+    EXPECT_TRUE(deliveredPacket.expired());
+}
+
+TEST_F(ResponseOwnership, DataHandedOverByADirectCallOwesTheHandlerNothing) {
+    // The purchase completion calls a handler itself with data it made; the pool owns that data.
+    ResponseData* data = ResponseData::create();
+    data->packet = okPacket();
+    WeakRef<ResponseData> weakData(data);
+    WeakRef<ResponsePacket> weakPacket(data->packet.get());
+    node->onResponse(data);
+    releaseResponseData(data);
+    EXPECT_TRUE(weakPacket.expired());
+    EXPECT_FALSE(weakData.expired());
+    frame();
+    EXPECT_TRUE(weakData.expired());
+
+    releaseResponseData(nullptr); // ignored
+}
+
+} // namespace
