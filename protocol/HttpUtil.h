@@ -8,10 +8,31 @@
 
 #include <string>
 
+namespace engine {
+class CallFuncO;
+}
+
 // The game service's API: sends requests and turns their replies into records.
 class HttpUtil : public engine::Ref {
 public:
     // ---- Requests -------------------------------------------------------------------------------
+
+    static HttpUtil* SharedUtil();
+
+    // Sends one request of the table and returns at once: the payload, enciphered unless the table
+    // says otherwise, goes after the request's body parameter to the game service's base address +
+    // the request's path (a GET when that body is empty). `handler` is a call-back-with-object action
+    // on the requesting node; at the frame after the reply it runs with a ResponseData carrying the
+    // recognised requestType and, when the reply parsed, its packet, and must end with
+    // releaseResponseData. Nothing runs once that node is gone. `timeout` in seconds, 30 when left out.
+    // A type outside the table sends nothing; the handler still hears of it (requestType -1).
+    void requestData(engine::CallFuncO* handler, const std::string& payload, int type, int timeout);
+    void requestData(engine::CallFuncO* handler, const std::string& payload, int type);
+
+    // The completion of every API exchange, on the main thread, with the exchange's KvURL record (any
+    // other object is ignored): recognises the request by the record's address, parses the body with
+    // that request's parser and runs the record's finishCallback (the handler) with the ResponseData.
+    void onHttpResponseCallback(engine::Ref* record);
 
     // The path of a request ("/login/loginUser"); "" for a value outside the request table.
     static std::string getURI(int type);

@@ -1,0 +1,87 @@
+#include "protocol/HttpUtil.h"
+
+#include "KvLib/KvHttpClient.h"
+#include "KvLib/KvURL.h"
+#include "engine/CallFunc.h"
+#include "engine/Log.h"
+#include "engine/MainThread.h"
+#include "protocol/EncryptUtil.h"
+#include "protocol/GameConfig.h"
+
+namespace {
+
+constexpr int kDefaultTimeoutSeconds = 30;
+
+// The completion of an API exchange: HttpUtil's handler, run on the requesting node (held weakly like
+// every call-back target), so that a reply for a screen that has gone runs nothing at all.
+class ResponseCallback : public engine::CallFuncO {
+public:
+    static ResponseCallback* create(engine::Ref* node) {
+        auto* a = new ResponseCallback;
+        a->bindTarget(node, [](engine::Node*, engine::Ref* record) {
+            HttpUtil::SharedUtil()->onHttpResponseCallback(record);
+        });
+        a->autorelease();
+        return a;
+    }
+};
+
+// Main thread. As the transport delivers: on the handler's node, or at once for a handler bound to
+// no node; a handler that cannot run gives its data up again.
+void runHandler(engine::CallFuncO* handler, ResponseData* data) {
+    data->attachTo(handler);
+    if (handler->runOnTargetNode())
+        return;
+    if (!handler->execute())
+        releaseResponseData(data);
+}
+
+} // namespace
+
+HttpUtil* HttpUtil::SharedUtil() {
+    static HttpUtil* instance = new HttpUtil; // lives as long as the process
+    return instance;
+}
+
+void HttpUtil::requestData(engine::CallFuncO* handler, const std::string& payload, int type) {
+    requestData(handler, payload, type, kDefaultTimeoutSeconds);
+}
+
+void HttpUtil::requestData(engine::CallFuncO* handler, const std::string& payload, int type, int timeout) {
+    const RequestInfo* info = requestInfo(type);
+    if (!info) {
+        engine::log("HttpUtil", engine::LogLevel::Error, "no request of type %d", type);
+        if (!handler)
+            return;
+        // Still an answer, at the next frame like any other, so the screen can stop waiting.
+        engine::RefPtr<engine::CallFuncO> keep(handler);
+        engine::MainThreadQueue::shared().post([keep] {
+            ResponseData* data = ResponseData::create();
+            runHandler(keep.get(), data);
+        });
+        return;
+    }
+    const std::string text =
+        info->enciphered ? EncryptUtil::Encrypt(EncryptUtil::base64_encode(payload.c_str())) : payload;
+    const std::string address = GameConfig::current().gameServiceUrl + info->path;
+    const std::string body = info->bodyParameter + text;
+    engine::Ref* node = handler ? handler->getCallbackTarget() : nullptr;
+    KvHttpClient::sharedInstance()->startAsyncLoad(ResponseCallback::create(node), handler, address, body,
+                                                   nullptr, timeout);
+}
+
+void HttpUtil::onHttpResponseCallback(engine::Ref* object) {
+    auto* record = dynamic_cast<KvURL*>(object);
+    if (!record)
+        return;
+    ResponseData* data = ResponseData::create();
+    data->requestType = requestTypeForAddress(record->url);
+    if (data->requestType >= 0 && !record->data.empty()) {
+        // Through a copy: the parsers read zero-terminated text whatever the record holds.
+        const std::string body(record->text());
+        data->packet = parseReply(data->requestType, body.c_str());
+    }
+    engine::RefPtr<engine::CallFuncO> handler = std::move(record->finishCallback);
+    if (handler)
+        runHandler(handler.get(), data);
+}
