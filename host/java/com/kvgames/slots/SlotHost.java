@@ -1,0 +1,372 @@
+package com.kvgames.slots;
+
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.AtomicMoveNotSupportedException;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.nio.file.StandardCopyOption;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.UUID;
+
+/**
+ * The desktop host application: what a phone's activity gives the game, answered on a Linux machine.
+ *
+ * <p>The native bridge calls every host method on a bare instance (allocated without a constructor),
+ * so all state lives in static fields. Completions go back synchronously, on the calling thread,
+ * through the native callbacks the library registers on this class.
+ *
+ * <p>Settings come from system properties, which the launcher sets when it creates the JVM:
+ *
+ * <ul>
+ *   <li>{@code slotgame.writablePath}: the game's writable folder; the device id is kept there in the
+ *       file {@code device_id}, and a remembered social login in {@code social_session}. Without it the
+ *       device id is made up for this process only.
+ *   <li>{@code slotgame.bundleId}, {@code slotgame.appVersion}: the configuration's bundle id and
+ *       application version ("" when not set).
+ *   <li>{@code slotgame.socialToken}: the social-network access token a login obtains; none by default,
+ *       and then no session ever opens.
+ *   <li>{@code slotgame.pushToken}: the push registration token ("" by default).
+ *   <li>{@code slotgame.alertChoice}: the button an alert presses, {@code first} (default), {@code second}
+ *       or {@code none}; {@link #setAlertChoice} overrides it.
+ * </ul>
+ *
+ * <p>Notifications, opened addresses and dialogs are written to standard error.
+ */
+public class SlotHost {
+    // Native callbacks, registered by the library.
+    public native void nativeExecute(long handle);
+
+    public native void nativeExecuteOWithString(long handle, String text);
+
+    public native void nativeRelease(long handle);
+
+    public native void nativeSetIntegerValue(long address, int value);
+
+    public native void nativeSetUserDefaultBoolForKey(String key, boolean value);
+
+    public native void nativeSavePaylogCache(String log);
+
+    public native void nativeRemovePaylogCache(String log);
+
+    private static final Object lock = new Object();
+    private static boolean sessionOpen;
+    private static String deviceId;
+    private static String deviceIdFolder;
+    private static String alertChoice;
+    private static boolean pushRegistered = true;
+    private static long timerStart = -1;
+    private static final List<String> notifications = new ArrayList<>();
+    private static final List<String> openedUrls = new ArrayList<>();
+
+    // Social network.
+
+    public boolean isFBSessionOpened() {
+        synchronized (lock) {
+            return sessionOpen;
+        }
+    }
+
+    public void FBLogin(boolean allowLoginUI, long handle) {
+        String token = property("slotgame.socialToken");
+        synchronized (lock) {
+            // Without the login dialog only a remembered session can be restored.
+            Path marker = sessionMarker();
+            boolean remembered = marker != null && Files.exists(marker);
+            if (!token.isEmpty() && (allowLoginUI || remembered)) {
+                sessionOpen = true;
+                rememberSession(true);
+            }
+            say("social login (dialog " + allowLoginUI + "): " + (sessionOpen ? "session open" : "no session"));
+        }
+        execute(handle);
+    }
+
+    public void FBLogout(long handle) {
+        synchronized (lock) {
+            sessionOpen = false;
+            rememberSession(false);
+        }
+        say("social logout");
+        execute(handle);
+    }
+
+    public void FBRequestDialog(String message, String recipients, long handle) {
+        say("social request dialog to [" + recipients + "]: " + message);
+        execute(handle);
+    }
+
+    public void FBPublishFeed(String link, String picture, String name, String caption, String description) {
+        say("social feed post: " + name + " / " + caption + " / " + description + " <" + link + "> <" + picture
+                + ">");
+    }
+
+    public String getFacebookToken() {
+        synchronized (lock) {
+            return sessionOpen ? property("slotgame.socialToken") : "";
+        }
+    }
+
+    // Device and application.
+
+    public String getDeviceID() {
+        String folder = property("slotgame.writablePath");
+        synchronized (lock) {
+            if (deviceId == null || !folder.equals(deviceIdFolder)) {
+                deviceId = loadOrCreateDeviceId(folder);
+                deviceIdFolder = folder;
+            }
+            return deviceId;
+        }
+    }
+
+    public String getOSVersion() {
+        return property("os.version");
+    }
+
+    public String getDeviceModel() {
+        return (property("os.name") + " " + property("os.arch")).trim();
+    }
+
+    public String getDeviceLanguage() {
+        return property("user.language");
+    }
+
+    public String getBundleID() {
+        return property("slotgame.bundleId");
+    }
+
+    public String getAppVersion() {
+        return property("slotgame.appVersion");
+    }
+
+    // Notifications.
+
+    public String getGCMToken() {
+        synchronized (lock) {
+            return pushRegistered ? property("slotgame.pushToken") : "";
+        }
+    }
+
+    public void registGCMNotification(boolean on) {
+        synchronized (lock) {
+            pushRegistered = on;
+        }
+        say("push notifications " + (on ? "registered" : "unregistered"));
+    }
+
+    public void addLocalNotification(String message, float seconds) {
+        synchronized (lock) {
+            notifications.add(message);
+        }
+        say("local notification in " + seconds + " s: " + message);
+    }
+
+    public void cancelAllLocalNotifications() {
+        synchronized (lock) {
+            notifications.clear();
+        }
+        say("local notifications cancelled");
+    }
+
+    // Other applications and addresses.
+
+    public void openURL(String url, boolean flag) {
+        synchronized (lock) {
+            openedUrls.add(url);
+        }
+        say("open " + url + (flag ? " (forced update)" : ""));
+    }
+
+    public boolean runApplication(String name) {
+        say("run application " + name + ": not installed");
+        return false;
+    }
+
+    // Store.
+
+    public void purchase(String productId, int userId, long handle) {
+        // No store on the desktop yet: every purchase fails, and says so.
+        say("purchase " + productId + " for user " + userId + ": error");
+        if (handle != 0) {
+            nativeExecuteOWithString(handle, "error");
+        }
+    }
+
+    // Alerts: answered at once by the scripted choice; the chosen button's handle runs, the other one
+    // is given back unrun.
+    public void showAlert(String title, String message, String firstButton, long firstHandle, String secondButton,
+            long secondHandle) {
+        String choice = alertChoice();
+        boolean hasSecond = secondButton != null && !secondButton.isEmpty();
+        long run = 0;
+        long drop = 0;
+        String pressed;
+        if (choice.equals("none")) {
+            release(firstHandle);
+            drop = secondHandle;
+            pressed = "nothing";
+        } else if (choice.equals("second") && hasSecond) {
+            run = secondHandle;
+            drop = firstHandle;
+            pressed = secondButton;
+        } else {
+            run = firstHandle;
+            drop = secondHandle;
+            pressed = firstButton;
+        }
+        say("alert \"" + title + "\": " + message + " -> " + pressed);
+        release(drop);
+        execute(run);
+    }
+
+    public static void setAlertChoice(String choice) {
+        synchronized (lock) {
+            alertChoice = choice;
+        }
+    }
+
+    // Native ints.
+
+    public void isNetworkReachable(long address) {
+        if (address != 0) {
+            nativeSetIntegerValue(address, 1);
+        }
+    }
+
+    public void preloadMultiEffect(String[] names, long counter) {
+        // Sounds are played by the engine on the desktop; report them all as preloaded.
+        if (counter != 0) {
+            nativeSetIntegerValue(counter, names == null ? 0 : names.length);
+        }
+    }
+
+    // Stopwatch.
+
+    public void startTimer() {
+        synchronized (lock) {
+            timerStart = System.nanoTime();
+        }
+    }
+
+    public double stopTimer() {
+        synchronized (lock) {
+            if (timerStart < 0) {
+                return 0;
+            }
+            double seconds = (System.nanoTime() - timerStart) / 1e9;
+            timerStart = -1;
+            return seconds;
+        }
+    }
+
+    // For the launcher and tests: what the game asked the host to show.
+
+    public static String[] scheduledNotifications() {
+        synchronized (lock) {
+            return notifications.toArray(new String[0]);
+        }
+    }
+
+    public static String[] openedUrls() {
+        synchronized (lock) {
+            return openedUrls.toArray(new String[0]);
+        }
+    }
+
+    // Helpers.
+
+    private void execute(long handle) {
+        if (handle != 0) {
+            nativeExecute(handle);
+        }
+    }
+
+    private void release(long handle) {
+        if (handle != 0) {
+            nativeRelease(handle);
+        }
+    }
+
+    private static String property(String name) {
+        String value = System.getProperty(name);
+        return value == null ? "" : value;
+    }
+
+    private static String alertChoice() {
+        synchronized (lock) {
+            if (alertChoice != null) {
+                return alertChoice;
+            }
+        }
+        String value = property("slotgame.alertChoice");
+        return value.isEmpty() ? "first" : value;
+    }
+
+    private static void say(String text) {
+        System.err.println("I/SlotHost: " + text);
+    }
+
+    // Null when there is no writable folder: nothing is remembered then.
+    private static Path sessionMarker() {
+        String folder = property("slotgame.writablePath");
+        return folder.isEmpty() ? null : Paths.get(folder, "social_session");
+    }
+
+    private static void rememberSession(boolean on) {
+        Path marker = sessionMarker();
+        if (marker == null) {
+            return;
+        }
+        try {
+            if (on) {
+                writeAtomically(marker, "1");
+            } else {
+                Files.deleteIfExists(marker);
+            }
+        } catch (IOException e) {
+            say("cannot keep the social session: " + e);
+        }
+    }
+
+    private static String loadOrCreateDeviceId(String folder) {
+        if (folder.isEmpty()) {
+            say("slotgame.writablePath is not set; the device id lasts for this run only");
+            return UUID.randomUUID().toString();
+        }
+        Path file = Paths.get(folder, "device_id");
+        try {
+            if (Files.exists(file)) {
+                String stored = new String(Files.readAllBytes(file), StandardCharsets.UTF_8).trim();
+                if (!stored.isEmpty()) {
+                    return stored;
+                }
+            }
+            String fresh = UUID.randomUUID().toString();
+            writeAtomically(file, fresh);
+            return fresh;
+        } catch (IOException e) {
+            say("cannot keep the device id in " + file + ": " + e);
+            return UUID.randomUUID().toString();
+        }
+    }
+
+    // A crash never leaves half a file: write next to it, then rename over it.
+    private static void writeAtomically(Path file, String text) throws IOException {
+        Path folder = file.toAbsolutePath().getParent();
+        Files.createDirectories(folder);
+        Path temp = Files.createTempFile(folder, file.getFileName().toString(), ".tmp");
+        try {
+            Files.write(temp, text.getBytes(StandardCharsets.UTF_8));
+            try {
+                Files.move(temp, file, StandardCopyOption.ATOMIC_MOVE, StandardCopyOption.REPLACE_EXISTING);
+            } catch (AtomicMoveNotSupportedException e) {
+                Files.move(temp, file, StandardCopyOption.REPLACE_EXISTING);
+            }
+        } finally {
+            Files.deleteIfExists(temp);
+        }
+    }
+}
