@@ -1,0 +1,176 @@
+// The desktop host class the launcher runs the game with: it has every host method with the exact
+// signature the bridge looks up, declares the native callbacks, and answers like a host should.
+#include "BridgeFixture.h"
+
+#include "bridge/CallbackHandles.h"
+#include "bridge/NativeCallbacks.h"
+#include "bridge/VelLibController.h"
+#include "protocol/GameConfig.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+using namespace bridgetest;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class DesktopHost : public BridgeTest {
+protected:
+    void SetUp() override {
+        BridgeTest::SetUp();
+        VelLibController::setHostClassName(kDesktopHost);
+        setSystemProperty("slotgame.writablePath", tempDir() + "host/");
+    }
+    void TearDown() override {
+        jstring none = nullptr;
+        EXPECT_TRUE(callStaticVoid(env(), kDesktopHost, "setAlertChoice", "(Ljava/lang/String;)V", none));
+        BridgeTest::TearDown();
+    }
+    void setAlertChoice(const char* choice) {
+        jstring s = env()->NewStringUTF(choice);
+        EXPECT_TRUE(callStaticVoid(env(), kDesktopHost, "setAlertChoice", "(Ljava/lang/String;)V", s));
+        env()->DeleteLocalRef(s);
+    }
+
+    VelLibController* bridge = VelLibController::sharedController();
+};
+
+TEST_F(DesktopHost, HasEveryHostMethodWithItsExactSignature) {
+    struct Method {
+        const char* name;
+        const char* signature;
+    };
+    const Method methods[] = {
+        {"isFBSessionOpened", "()Z"},
+        {"FBLogin", "(ZJ)V"},
+        {"FBLogout", "(J)V"},
+        {"FBRequestDialog", "(Ljava/lang/String;Ljava/lang/String;J)V"},
+        {"FBPublishFeed",
+         "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V"},
+        {"getFacebookToken", "()Ljava/lang/String;"},
+        {"getDeviceID", "()Ljava/lang/String;"},
+        {"getOSVersion", "()Ljava/lang/String;"},
+        {"getDeviceModel", "()Ljava/lang/String;"},
+        {"getDeviceLanguage", "()Ljava/lang/String;"},
+        {"getBundleID", "()Ljava/lang/String;"},
+        {"getAppVersion", "()Ljava/lang/String;"},
+        {"getGCMToken", "()Ljava/lang/String;"},
+        {"registGCMNotification", "(Z)V"},
+        {"addLocalNotification", "(Ljava/lang/String;F)V"},
+        {"cancelAllLocalNotifications", "()V"},
+        {"openURL", "(Ljava/lang/String;Z)V"},
+        {"runApplication", "(Ljava/lang/String;)Z"},
+        {"purchase", "(Ljava/lang/String;IJ)V"},
+        {"showAlert", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;JLjava/lang/String;J)V"},
+        {"isNetworkReachable", "(J)V"},
+        {"startTimer", "()V"},
+        {"stopTimer", "()D"},
+        {"preloadMultiEffect", "([Ljava/lang/String;J)V"},
+    };
+    JNIEnv* e = env();
+    jclass host = e->FindClass(kDesktopHost);
+    ASSERT_NE(host, nullptr);
+    for (const auto& m : methods) {
+        SCOPED_TRACE(m.name);
+        // GetMethodID finds instance methods only, which is what the bridge calls.
+        EXPECT_NE(e->GetMethodID(host, m.name, m.signature), nullptr);
+        e->ExceptionClear();
+    }
+    e->DeleteLocalRef(host);
+    // Its native callbacks are declared with the signatures the library registers.
+    EXPECT_TRUE(registerNativeCallbacks(kDesktopHost));
+}
+
+TEST_F(DesktopHost, DeviceIdIsStableAndKeptInTheWritableFolder) {
+    std::string id = bridge->getDeviceID();
+    EXPECT_FALSE(id.empty());
+    EXPECT_EQ(bridge->getDeviceID(), id);
+    EXPECT_EQ(readFile(tempDir() + "host/device_id"), id);
+
+    // Another start with a device id already stored reuses it.
+    std::filesystem::create_directories(tempDir() + "other/");
+    std::ofstream(tempDir() + "other/device_id") << "stored-device-id\n";
+    setSystemProperty("slotgame.writablePath", tempDir() + "other/");
+    EXPECT_EQ(bridge->getDeviceID(), "stored-device-id");
+}
+
+TEST_F(DesktopHost, IdentityComesFromTheLaunchersSettingsAndTheJvm) {
+    const GameConfig& config = GameConfig::current();
+    setSystemProperty("slotgame.bundleId", config.amazonBundleId);
+    setSystemProperty("slotgame.appVersion", "9.8.7");
+    EXPECT_EQ(bridge->getBundleID(), config.amazonBundleId);
+    EXPECT_EQ(bridge->getPlatform(), "amazon");
+    EXPECT_EQ(bridge->getAppVersion(), "9.8.7");
+    EXPECT_FALSE(bridge->getDeviceLanguage().empty());
+    EXPECT_FALSE(bridge->getOSVersion().empty());
+    EXPECT_FALSE(bridge->getDeviceModel().empty());
+}
+
+TEST_F(DesktopHost, SocialLoginOpensASessionOnlyWithAConfiguredToken) {
+    bridge->FBLogin(probeCallback(), true);
+    EXPECT_FALSE(bridge->isFBSessionOpened());
+    EXPECT_EQ(bridge->getFacebookToken(), "");
+
+    setSystemProperty("slotgame.socialToken", "token-123");
+    bridge->FBLogin(probeCallback(), true);
+    EXPECT_TRUE(bridge->isFBSessionOpened());
+    EXPECT_EQ(bridge->getFacebookToken(), "token-123");
+
+    bridge->FBLogout(probeCallback());
+    EXPECT_FALSE(bridge->isFBSessionOpened());
+    EXPECT_EQ(bridge->getFacebookToken(), "");
+    // Without the dialog only a remembered session comes back, and the logout forgot it.
+    bridge->FBLogin(probeCallback(), false);
+    EXPECT_FALSE(bridge->isFBSessionOpened());
+
+    frame();
+    EXPECT_EQ(probe->calls, 4) << "every login and logout calls back";
+}
+
+TEST_F(DesktopHost, PurchaseAnswersErrorThroughTheTextCallback) {
+    bridge->purchase("coins_pack_1", 12, probeTextCallback());
+    frame();
+    EXPECT_EQ(probe->texts, std::vector<std::string>{"error"});
+}
+
+TEST_F(DesktopHost, AlertPressesTheScriptedButtonAndReleasesTheOther) {
+    struct Case {
+        const char* choice;
+        int firstRuns;
+        int secondRuns;
+    };
+    const Case cases[] = {{"first", 1, 0}, {"second", 0, 1}, {"none", 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        setAlertChoice(c.choice);
+        auto* first = Probe::create();
+        auto* second = Probe::create();
+        probe->addChild(first);
+        probe->addChild(second);
+        bridge->showAlert("Title", "Message", "OK", engine::CallFunc::create(first, &Probe::done), "Cancel",
+                          engine::CallFunc::create(second, &Probe::done));
+        EXPECT_EQ(CallbackHandles::shared().outstandingCount(), 0u);
+        frame();
+        EXPECT_EQ(first->calls, c.firstRuns);
+        EXPECT_EQ(second->calls, c.secondRuns);
+    }
+}
+
+TEST_F(DesktopHost, AnswersTheNativeInts) {
+    int reachable = 0;
+    int preloaded = 0;
+    bridge->isNetworkReachable(&reachable);
+    bridge->preloadMultiEffect({"sounds/a.mp3", "sounds/b.mp3"}, &preloaded);
+    EXPECT_EQ(reachable, 1);
+    EXPECT_EQ(preloaded, 2);
+    VelLibController::forgetIntegerTarget(&reachable);
+    VelLibController::forgetIntegerTarget(&preloaded);
+}
+
+} // namespace
