@@ -26,6 +26,14 @@ public:
     std::vector<uint8_t>& mutablePixels() { return m_pixels; }
     bool hasPremultipliedAlpha() const { return m_premultiplied; }
     void setPremultipliedAlpha(bool on) { m_premultiplied = on; }
+    // Filtering when drawn scaled: smooth by default; "alias" (nearest neighbour) keeps hard edges.
+    bool isAntiAlias() const { return m_antiAlias; }
+    void setAliasTexParameters() { m_antiAlias = false; }
+    void setAntiAliasTexParameters() { m_antiAlias = true; }
+    // Render targets keep their rows bottom first, as GL render targets do, so a sprite shows them
+    // upright when flipped vertically.
+    bool isBottomUp() const { return m_bottomUp; }
+    void setBottomUp(bool on) { m_bottomUp = on; }
     // Marks the pixels as changed (render targets and reloads do this).
     void touch() { ++m_version; }
 
@@ -41,6 +49,8 @@ private:
     int m_height = 0;
     std::vector<uint8_t> m_pixels;
     bool m_premultiplied = false;
+    bool m_antiAlias = true;
+    bool m_bottomUp = false;
     uint64_t m_id;
     uint64_t m_version = 1;
     std::string m_key;

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "engine/RefPtr.h"
+#include "engine/Texture2D.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace engine {
+
+// Textures loaded from files, shared by key (the file's full path). PNG and JPEG through SDL_image;
+// ".pvr.ccz" texture archives through our own reader.
+class TextureCache {
+public:
+    static TextureCache& shared();
+
+    // The texture of a packaged image, loaded on first use; null (and a log line naming the file) when
+    // the file is missing or does not decode. The cache keeps a reference.
+    Texture2D* addImage(const std::string& path);
+    // Adds a texture made elsewhere under a key (replacing what that key held).
+    void addTexture(const std::string& key, Texture2D* texture);
+    Texture2D* textureForKey(const std::string& pathOrKey) const;
+
+    void removeTexture(Texture2D* texture);
+    void removeTextureForKey(const std::string& pathOrKey);
+    // Drops the textures nobody but the cache holds (no sprite, frame or label uses them).
+    void removeUnusedTextures();
+    void removeAllTextures();
+    // Reads every file-backed texture again into the same texture objects (after the drawing surface
+    // was re-created); renderers upload the new pixels on the next draw.
+    void reloadAllTextures();
+    size_t size() const { return m_textures.size(); }
+
+    // Texture archives declared as carrying premultiplied alpha (an archive's own flag also counts).
+    void setArchivesHavePremultipliedAlpha(bool on) { m_archivesPremultiplied = on; }
+    bool archivesHavePremultipliedAlpha() const { return m_archivesPremultiplied; }
+    // Key for encrypted texture archives, as four 32-bit words. The archives of this game are not
+    // encrypted: the key is kept because the start-up sets it and the asset pipeline shares it, but no
+    // reader uses it. It is never logged.
+    void setArchiveKey(const std::array<uint32_t, 4>& key) { m_archiveKey = key; }
+    const std::array<uint32_t, 4>& archiveKey() const { return m_archiveKey; }
+
+private:
+    std::string keyFor(const std::string& path) const;
+    bool loadInto(const std::string& fullPath, Texture2D& texture) const;
+
+    std::map<std::string, RefPtr<Texture2D>> m_textures;
+    std::map<std::string, bool> m_fromFile;
+    bool m_archivesPremultiplied = false;
+    std::array<uint32_t, 4> m_archiveKey{};
+};
+
+} // namespace engine
