@@ -89,10 +89,10 @@ protected:
         return r;
     }
 
-    // A started server, stopped (its held handlers released) when the test ends.
+    // A server, stopped (its held handlers released) when the test ends. Its routes are set before
+    // `start()`: the server's threads read them without a lock.
     LoopbackServer& server(std::unique_ptr<httplib::Server> http = std::make_unique<httplib::Server>()) {
         m_servers.push_back(std::make_unique<LoopbackServer>(std::move(http)));
-        EXPECT_TRUE(m_servers.back()->start());
         return *m_servers.back();
     }
     RawServer& rawServer(RawServer::Handler serve) {

@@ -24,6 +24,7 @@ protected:
         };
         s.http().Get(".*", answer);
         s.http().Post(".*", answer);
+        EXPECT_TRUE(s.start());
         return s;
     }
     // Waits without running a frame: nothing may be delivered meanwhile.

@@ -50,6 +50,7 @@ protected:
             res.status = status;
             res.set_content(bytes, "application/zip");
         });
+        EXPECT_TRUE(s.start());
         return s;
     }
     std::string archive(const std::vector<testsupport::ArchiveEntry>& entries, bool deflate = true) {

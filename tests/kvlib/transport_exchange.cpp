@@ -30,6 +30,7 @@ protected:
         };
         s.http().Get("/api/echo", echo);
         s.http().Post("/api/echo", echo);
+        EXPECT_TRUE(s.start());
         return s;
     }
 };
@@ -81,6 +82,7 @@ TEST_F(Exchange, StatusOtherThan200ReachesTheReceiverWithEmptyData) {
                          res.status = status;
                          res.set_content("{\"result_packet\":{\"status\":0}}", "application/json");
                      });
+    ASSERT_TRUE(s.start());
     for (int status : {500, 404, 201}) {
         SCOPED_TRACE(status);
         Receiver* r = receiver();
@@ -102,6 +104,7 @@ TEST_F(Exchange, RedirectIsFollowed) {
     s.http().Get("/new/place", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("moved here", "text/plain");
     });
+    ASSERT_TRUE(s.start());
     Receiver* r = receiver();
     client()->startAsyncLoad(r->callback(), nullptr, s.url("/old/place"), "", nullptr, 30);
     ASSERT_TRUE(frameUntil([&] { return r->got().size() == 1; }));
@@ -145,6 +148,7 @@ TEST_F(Exchange, HttpsServerWithSelfSignedCertificateIsRefused) {
         ++served;
         res.set_content("secret", "text/plain");
     });
+    ASSERT_TRUE(s.start());
 
     Receiver* r = receiver();
     client()->startAsyncLoad(r->callback(), nullptr, s.url("/secret", "https"), "", nullptr, 30);
@@ -174,6 +178,7 @@ TEST_F(Exchange, ReplyForADestroyedReceiverRunsNothing) {
         s.gate().wait();
         res.set_content("too late", "text/plain");
     });
+    ASSERT_TRUE(s.start());
     Deliveries got = std::make_shared<std::vector<Delivery>>();
     engine::WeakRef<Receiver> gone;
     {
@@ -214,6 +219,7 @@ TEST_F(Exchange, FailedExchangesArriveEmptyAndReleaseTheirRecord) {
             return sink.write("x", 1);
         });
     });
+    ASSERT_TRUE(s.start());
     auto& garbage = rawServer([](int fd, const std::atomic<bool>&) {
         RawServer::readRequestHead(fd);
         std::vector<char> noise(10 << 20);

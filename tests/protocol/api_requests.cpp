@@ -97,6 +97,7 @@ protected:
         };
         s.http().Get(".*", answer);
         s.http().Post(".*", answer);
+        ASSERT_TRUE(s.start());
         useServiceBase("/slot");
     }
     void TearDown() override {
