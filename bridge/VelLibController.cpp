@@ -5,6 +5,7 @@
 #include "bridge/JniSupport.h"
 #include "bridge/PaylogCache.h"
 
+#include "KvLib/KvHttpClient.h"
 #include "engine/Log.h"
 #include "protocol/GameConfig.h"
 
@@ -369,4 +370,13 @@ void VelLibController::savePaylogCache(const std::string& log) {
 
 void VelLibController::removePaylogCache(const std::string& log) {
     PaylogCache::remove(log);
+}
+
+void VelLibController::restorePaylog(engine::CallFunc* callback) {
+    const std::string url = GameConfig::current().gameServiceUrl + "/order/setPaylog";
+    // The outcome is not examined: a log the service did not take is not retried.
+    PaylogCache::replay(
+        [&url](const std::string& log) { KvHttpClient::sharedInstance()->startSyncLoad(url, log); });
+    if (callback)
+        callback->runOnTargetNode();
 }

@@ -72,6 +72,10 @@ public:
     std::string getReviewURL();
     void savePaylogCache(const std::string& log);
     void removePaylogCache(const std::string& log);
+    // Re-sends every cached purchase log as the body of a POST to the game service's "/order/setPaylog",
+    // waiting for each exchange, empties the cache whatever the outcome, then runs the callback as an
+    // immediate action on its target node.
+    void restorePaylog(engine::CallFunc* callback);
 
 private:
     VelLibController() = default;

@@ -6,9 +6,70 @@
 #include "bridge/VelLibController.h"
 #include "engine/UserDefault.h"
 
+#include <httplib.h>
+
+#include <csignal>
+#include <filesystem>
+#include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
 using namespace bridgetest;
 
 namespace {
+
+// Keeps the JVM's SIGPIPE handler, which the server's construction replaces (the VM's JNI checks would
+// report that).
+class SigpipeKeeper {
+public:
+    SigpipeKeeper() { sigaction(SIGPIPE, nullptr, &m_saved); }
+    void restore() { sigaction(SIGPIPE, &m_saved, nullptr); }
+
+private:
+    struct sigaction m_saved {};
+};
+
+// The game service on 127.0.0.1, recording every request it gets.
+class PaylogServer {
+public:
+    PaylogServer() {
+        m_sigpipe.restore();
+        m_server.Post("/slot/order/setPaylog", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("{\"status\":0}", "application/json");
+        });
+        m_server.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+            std::lock_guard lock(m_mutex);
+            m_requests.push_back(req.method + " " + req.path + " " + req.body);
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        // A stop that comes before the listening loop starts would not end it.
+        while (!m_server.is_running())
+            std::this_thread::yield();
+    }
+    ~PaylogServer() {
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/slot"; }
+    // "METHOD path body" per request, in arrival order.
+    std::vector<std::string> requests() const {
+        std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
+
+private:
+    SigpipeKeeper m_sigpipe;
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_requests;
+};
 
 class Paylog : public BridgeTest {
 protected:
@@ -72,6 +133,85 @@ TEST_F(Paylog, BridgeOperationsAndHostCallbacksShareOneCache) {
     hostRemovePaylog("n=1&m=2");
     bridge->removePaylogCache("n=3");
     EXPECT_EQ(storedOnDisk(), "");
+}
+
+TEST_F(Paylog, ReplayResendsEveryLogThenEmptiesTheCacheAndCallsBack) {
+    PaylogServer server;
+    overrideConfig({{"gameServiceUrl", server.baseUrl()}});
+    hostSavePaylog("order=1&sig=x");
+    hostSavePaylog("order=2");
+
+    bridge->restorePaylog(probeCallback());
+    EXPECT_EQ(server.requests(), (std::vector<std::string>{"POST /slot/order/setPaylog order=1&sig=x",
+                                                           "POST /slot/order/setPaylog order=2"}));
+    EXPECT_EQ(storedOnDisk(), "");
+    EXPECT_EQ(probe->calls, 0) << "the callback runs as an action, on the next frame";
+    frame();
+    EXPECT_EQ(probe->calls, 1);
+}
+
+TEST_F(Paylog, ReplayOfAnEmptyCacheSendsNothingAndStillCallsBack) {
+    PaylogServer server;
+    overrideConfig({{"gameServiceUrl", server.baseUrl()}});
+    bridge->restorePaylog(probeCallback());
+    frame();
+    EXPECT_EQ(probe->calls, 1);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(Paylog, ReplayThatCannotReachTheServiceIsNotRetried) {
+    std::string unreachable;
+    {
+        PaylogServer gone;
+        unreachable = gone.baseUrl();
+    }
+    overrideConfig({{"gameServiceUrl", unreachable}});
+    hostSavePaylog("order=3");
+    bridge->restorePaylog(probeCallback());
+    EXPECT_EQ(storedOnDisk(), "");
+    frame();
+    EXPECT_EQ(probe->calls, 1);
+}
+
+TEST_F(Paylog, LogSavedBeforeACrashIsResentAtTheNextStart) {
+    std::string folder = tempDir() + "crashed/";
+    std::filesystem::create_directories(folder);
+    std::string storePath = folder + "UserDefault.json";
+
+    // The game process: its host saves the log, then the process dies without any chance to clean up.
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    std::string log = "order=9&receipt=r1&sig=z";
+    char* argv[] = {const_cast<char*>("bridge_paylog_writer"), storePath.data(), log.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, SLOT_PAYLOG_WRITER_PATH, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string said;
+    char c;
+    while (said.find('\n') == std::string::npos && read(out[0], &c, 1) == 1)
+        said += c;
+    close(out[0]);
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(said, "saved\n") << "the writer did not get to save the log";
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    // The next start: a fresh load of the same store, then the replay.
+    engine::UserDefault::shared().setFilePath(storePath);
+    PaylogServer server;
+    overrideConfig({{"gameServiceUrl", server.baseUrl()}});
+    bridge->restorePaylog(probeCallback());
+    EXPECT_EQ(server.requests(), std::vector<std::string>{"POST /slot/order/setPaylog " + log});
+    EXPECT_EQ(storedOnDisk(), "");
+    frame();
+    EXPECT_EQ(probe->calls, 1);
 }
 
 } // namespace

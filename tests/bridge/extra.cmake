@@ -22,7 +22,12 @@ if(TARGET bridge_bridge_tests)
     target_sources(bridge_bridge_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/TestJvm.cpp
                                                ${CMAKE_CURRENT_LIST_DIR}/BridgeFixture.cpp)
     target_include_directories(bridge_bridge_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-    target_link_libraries(bridge_bridge_tests PRIVATE JNI::JVM)
+    # The replay is checked against a loopback game service.
+    if(NOT TARGET PkgConfig::HTTPLIB)
+        pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+    endif()
+    find_package(OpenSSL REQUIRED COMPONENTS SSL Crypto)
+    target_link_libraries(bridge_bridge_tests PRIVATE JNI::JVM PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto)
     target_compile_definitions(bridge_bridge_tests PRIVATE ${SLOT_BRIDGE_JAR_DEFINITIONS}
         SLOT_PAYLOG_WRITER_PATH="$<TARGET_FILE:bridge_paylog_writer>")
     add_dependencies(bridge_bridge_tests slothost bridge_test_host bridge_paylog_writer)
