@@ -150,6 +150,10 @@ CURLcode perform(KvURL& record) {
         set(CURLOPT_POSTFIELDS, record.postData.c_str());
     }
     set(CURLOPT_FOLLOWLOCATION, 1L);
+    // Addresses come from the service's replies: only web addresses are fetched, never local files
+    // or other protocols, also after a redirect.
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     set(CURLOPT_NOPROGRESS, 0L);
     set(CURLOPT_XFERINFOFUNCTION, &KvProgress::report);
     set(CURLOPT_XFERINFODATA, static_cast<void*>(&record));

@@ -9,6 +9,7 @@
 #include <openssl/x509.h>
 
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -236,6 +237,9 @@ TEST_F(Exchange, FailedExchangesArriveEmptyAndReleaseTheirRecord) {
         RawServer::waitUntil(stopping);
     });
 
+    const std::string localFile = tempDir() + "secret.txt";
+    { std::ofstream(localFile) << "local"; }
+
     struct Case {
         const char* name;
         std::string url;
@@ -247,6 +251,8 @@ TEST_F(Exchange, FailedExchangesArriveEmptyAndReleaseTheirRecord) {
         {"sends 10 MB that are not HTTP", garbage.url("/noise")},
         {"never answers", silent.url("/silent")},
         {"is not there", "http://127.0.0.1:1/closed"},
+        // Only web addresses are fetched: a local file never even starts an exchange.
+        {"names a local file", "file://" + localFile},
     };
     struct Running {
         Receiver* receiver;
