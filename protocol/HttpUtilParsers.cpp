@@ -5,57 +5,55 @@
 #include "core/StaticVars.h"
 
 #include <cfloat>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <type_traits>
 
 using rapidjson::Value;
 
 namespace {
 
-// The member's value, or null when v is not an object or has no such member.
-const Value* find(const Value& v, const char* key) {
-    if (!v.IsObject())
-        return nullptr;
-    auto it = v.FindMember(key);
-    return it == v.MemberEnd() ? nullptr : &it->value;
+// ---- Kinds of the reading rules -----------------------------------------------------------------
+//
+// Each takes a member's value and leaves out untouched unless the value has its JSON kind.
+
+// As C text: up to an embedded zero, like the numbers that are read from text.
+void text(const Value& v, std::string& out) {
+    if (v.IsString())
+        out.assign(v.GetString(), strnlen(v.GetString(), v.GetStringLength()));
 }
 
-// The kinds of the reading rules. Each leaves out untouched unless the key holds its JSON kind.
-
-void readText(const Value& v, const char* key, std::string& out) {
-    if (const Value* m = find(v, key); m && m->IsString())
-        out = m->GetString(); // as C text: up to an embedded zero, like the numbers read from text
+void textInt(const Value& v, int& out) {
+    if (v.IsString())
+        out = std::atoi(v.GetString());
 }
 
-void readTextInt(const Value& v, const char* key, int& out) {
-    if (const Value* m = find(v, key); m && m->IsString())
-        out = std::atoi(m->GetString());
+void textInt64(const Value& v, long long& out) {
+    if (v.IsString())
+        out = std::atoll(v.GetString());
 }
 
-void readTextInt64(const Value& v, const char* key, long long& out) {
-    if (const Value* m = find(v, key); m && m->IsString())
-        out = std::atoll(m->GetString());
+void textIntAsFloat(const Value& v, float& out) {
+    if (v.IsString())
+        out = static_cast<float>(std::atoi(v.GetString()));
 }
 
-void readTextIntAsFloat(const Value& v, const char* key, float& out) {
-    if (const Value* m = find(v, key); m && m->IsString())
-        out = static_cast<float>(std::atoi(m->GetString()));
+// The service sends flags as text in two ways: "above 0" here, "not 0" for freecoin_visible.
+void textFlagAbove0(const Value& v, bool& out) {
+    if (v.IsString())
+        out = std::atoi(v.GetString()) > 0;
 }
 
-// "Above 0" and "not 0" are the two ways the service sends flags as text.
-void readTextFlagAbove0(const Value& v, const char* key, bool& out) {
-    if (const Value* m = find(v, key); m && m->IsString())
-        out = std::atoi(m->GetString()) > 0;
+void integer(const Value& v, int& out) {
+    if (v.IsInt())
+        out = v.GetInt();
 }
 
-void readInt(const Value& v, const char* key, int& out) {
-    if (const Value* m = find(v, key); m && m->IsInt())
-        out = m->GetInt();
-}
-
-void readBool(const Value& v, const char* key, bool& out) {
-    if (const Value* m = find(v, key); m && m->IsBool())
-        out = m->GetBool();
+void boolean(const Value& v, bool& out) {
+    if (v.IsBool())
+        out = v.GetBool();
 }
 
 // A double beyond float's range would be undefined to convert; it saturates instead, which also
@@ -68,66 +66,80 @@ float toFloat(double d) {
     return static_cast<float>(d);
 }
 
-bool numberPair(const Value& v, const char* xKey, const char* yKey, engine::Point& out) {
-    const Value* x = find(v, xKey);
-    const Value* y = find(v, yKey);
-    if (!x || !y || !x->IsNumber() || !y->IsNumber())
-        return false;
-    out = {toFloat(x->GetDouble()), toFloat(y->GetDouble())};
-    return true;
-}
-
-void readPoint(const Value& v, const char* key, engine::Point& out) {
-    if (const Value* m = find(v, key))
-        numberPair(*m, "x", "y", out);
-}
-
-// Elements that are not objects with numeric "x" and "y" are left out.
-void readPointList(const Value& v, const char* key, std::vector<engine::Point>& out) {
-    const Value* m = find(v, key);
-    if (!m || !m->IsArray())
-        return;
-    out.reserve(m->Size());
-    for (const Value& e : m->GetArray())
-        if (engine::Point p; numberPair(e, "x", "y", p))
-            out.push_back(p);
-}
-
 void appendInts(const Value& array, std::vector<int>& out) {
-    out.reserve(array.Size());
+    out.reserve(out.size() + array.Size());
     for (const Value& e : array.GetArray())
         if (e.IsInt())
             out.push_back(e.GetInt());
 }
 
 // Only JSON integers are taken.
-void readIntList(const Value& v, const char* key, std::vector<int>& out) {
-    if (const Value* m = find(v, key); m && m->IsArray())
-        appendInts(*m, out);
+void intList(const Value& v, std::vector<int>& out) {
+    if (v.IsArray())
+        appendInts(v, out);
 }
 
 // Outer elements that are not arrays are skipped; inside, only JSON integers are taken.
-void readIntLists(const Value& v, const char* key, std::vector<std::vector<int>>& out) {
-    const Value* m = find(v, key);
-    if (!m || !m->IsArray())
+void intLists(const Value& v, std::vector<std::vector<int>>& out) {
+    if (!v.IsArray())
         return;
-    out.reserve(m->Size());
-    for (const Value& inner : m->GetArray()) {
-        if (!inner.IsArray())
-            continue;
-        appendInts(inner, out.emplace_back());
-    }
+    out.reserve(v.Size());
+    for (const Value& inner : v.GetArray())
+        if (inner.IsArray())
+            appendInts(inner, out.emplace_back());
 }
 
 // Only string elements are taken.
-void readTextList(const Value& v, const char* key, std::vector<std::string>& out) {
-    const Value* m = find(v, key);
-    if (!m || !m->IsArray())
+void textList(const Value& v, std::vector<std::string>& out) {
+    if (!v.IsArray())
         return;
-    out.reserve(m->Size());
-    for (const Value& e : m->GetArray())
+    out.reserve(v.Size());
+    for (const Value& e : v.GetArray())
         if (e.IsString())
-            out.emplace_back(e.GetString());
+            text(e, out.emplace_back());
+}
+
+// ---- Objects ------------------------------------------------------------------------------------
+
+// One key of a record and how its value is read.
+template <class R> struct Field {
+    std::string_view key;
+    void (*read)(const Value& value, R& record);
+};
+
+// Reads the members of object v named in fields, in one pass over the object. Like a lookup by key,
+// the first member of a repeated key is the one that counts (even when its kind is wrong). Replies
+// list their keys in table order, so the search for the next key starts after the last one found.
+template <class R, size_t N>
+void readObject(const Value& v, std::type_identity_t<R>& record, const Field<R> (&fields)[N]) {
+    static_assert(N <= 32, "one bit per field");
+    if (!v.IsObject())
+        return;
+    uint32_t seen = 0;
+    size_t next = 0;
+    for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
+        const std::string_view key(m->name.GetString(), m->name.GetStringLength());
+        for (size_t k = 0; k < N; ++k) {
+            size_t i = next + k < N ? next + k : next + k - N;
+            if (fields[i].key != key)
+                continue;
+            if (!(seen & (1u << i))) {
+                seen |= 1u << i;
+                fields[i].read(m->value, record);
+            }
+            next = i + 1 < N ? i + 1 : 0;
+            break;
+        }
+    }
+}
+
+// The member's value, or null when v is not an object or has no such member. For the few keys of a
+// reply's top level, read once per reply.
+const Value* find(const Value& v, const char* key) {
+    if (!v.IsObject())
+        return nullptr;
+    auto it = v.FindMember(key);
+    return it == v.MemberEnd() ? nullptr : &it->value;
 }
 
 // Element i of the document's list, or null when there is none.
@@ -150,197 +162,331 @@ void readRecordList(const Value& document, const char* key, std::vector<engine::
         out.push_back(read(document, i));
 }
 
-// ---- Records ----------------------------------------------------------------------------------
+// ---- Points ---------------------------------------------------------------------------------------
 
-void readResult(const Value& v, ResultPacket& r) {
-    readInt(v, "status", r.status);
-    readText(v, "message", r.message);
-}
+// The values of the pairs a point can be read from; null where the key is absent.
+struct PairValues {
+    const Value* x = nullptr;
+    const Value* y = nullptr;
+    const Value* moveX = nullptr;
+    const Value* moveY = nullptr;
+    const Value* scaleTo = nullptr;
+    const Value* scoreX = nullptr;
+    const Value* scoreY = nullptr;
+};
 
-void readUser(const Value& v, UserPacket& u) {
-    readTextInt(v, "user_id", u.userId);
-    readText(v, "user_code", u.userCode);
-    readText(v, "facebook_id", u.facebookId);
-    readText(v, "facebook_name", u.facebookName);
-    readText(v, "facebook_pic", u.facebookPic);
-    readText(v, "check_code", u.checkCode);
-    readTextInt(v, "level", u.level);
-    readTextInt(v, "exp", u.exp);
-    readTextInt(v, "min_exp", u.minExp);
-    readTextInt(v, "max_exp", u.maxExp);
-    readTextInt(v, "level_up_bonus", u.levelUpBonus);
-    readTextInt(v, "coins", u.coins);
-    readTextInt(v, "gems", u.gems);
-    readTextInt(v, "msg_count", u.msgCount);
-    readTextInt(v, "collect_count", u.collectCount);
-    readTextIntAsFloat(v, "bonus_date", u.bonusDate);
-    readTextIntAsFloat(v, "daily_event", u.dailyEvent);
-    readIntList(v, "free_spin", u.freeSpins);
-}
-
-void readEvent(const Value& v, EventPacket& e) {
-    readText(v, "picture", e.picture);
-    readTextList(v, "product_id", e.productIds);
-    readTextInt(v, "id", e.eventId);
-    readPointList(v, "button_position", e.buttonPositions);
-    readTextList(v, "button_name", e.buttonNames);
-}
-
-void readPromotion(const Value& v, PromotionPacket& p) {
-    readText(v, "picture", p.picture);
-    readText(v, "url", p.url);
-    readText(v, "promotion_game_id", p.promotionGameId);
-    readTextInt(v, "open_probability", p.openProbability);
-}
-
-void readLobby(const Value& v, LobbyPacket& l) {
-    readTextInt(v, "lobby_version", l.lobbyVersion);
-    readTextInt(v, "theme_count", l.themeCount);
-    readText(v, "lobby_image_checksum", l.lobbyImageChecksum);
-    readText(v, "lobby_image_url", l.lobbyImageUrl);
-}
-
-void readLeader(const Value& v, LeaderPacket& l) {
-    readText(v, "name", l.name);
-    readTextInt(v, "level", l.level);
-    readTextInt(v, "exp", l.exp);
-    readText(v, "facebook_pic", l.facebookPic);
-}
-
-void readFriend(const Value& v, FriendPacket& f) {
-    readText(v, "uid", f.uid);
-    readText(v, "first_name", f.firstName);
-    readText(v, "last_name", f.lastName);
-    readText(v, "pic_square", f.picSquare);
-    readBool(v, "is_app_user", f.isAppUser);
-    readTextFlagAbove0(v, "is_sent_request", f.isSentRequest);
-    readTextFlagAbove0(v, "is_sent_gift", f.isSentGift);
-    readTextInt(v, "level", f.level);
-}
-
-void readInbox(const Value& v, InboxPacket& m) {
-    readTextInt(v, "id", m.inboxId);
-    readText(v, "from", m.from);
-    readText(v, "facebook_name", m.facebookName);
-    readText(v, "facebook_pic", m.facebookPic);
-    readText(v, "type", m.type);
-    readText(v, "message", m.message);
-}
-
-void readProduct(const Value& v, ProductPacket& p) {
-    readTextInt(v, "sale_type", p.saleType);
-    readTextInt(v, "product_type", p.productType);
-    readText(v, "productId", p.productId);
-    readTextInt(v, "product_value", p.productValue);
-    readTextInt(v, "product_bonus_value", p.productBonusValue);
-    readText(v, "product_price", p.productPrice);
-}
-
-void readBonusGamePosition(const Value& v, BonusGamePosition& b) {
-    readPoint(v, "start_button", b.startButton);
-    readPoint(v, "total_win_bg", b.totalWinBg);
-    readPoint(v, "total_win_num", b.totalWinNum);
-    readPoint(v, "fail_bg", b.failBg);
-    readPointList(v, "fail_icon", b.failIcons);
-    if (const Value* items = find(v, "item"); items && items->IsArray()) {
-        for (const Value& item : items->GetArray()) {
-            engine::Point p;
-            if (numberPair(item, "x", "y", p))
-                b.itemPositions.push_back(p);
-            if (numberPair(item, "moveX", "moveY", p))
-                b.itemMoves.push_back(p);
-            if (const Value* s = find(item, "scaleTo"); s && s->IsNumber())
-                b.itemScales.push_back(toFloat(s->GetDouble()));
-            if (numberPair(item, "scoreX", "scoreY", p))
-                b.itemScorePositions.push_back(p);
+// One pass over the object, keeping the first value of each key. The layout of a bonus game holds
+// hundreds of these small objects, so the keys are matched directly rather than through a table.
+void readPairValues(const Value& v, PairValues& p) {
+    if (!v.IsObject())
+        return;
+    for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
+        const char* k = m->name.GetString();
+        const Value** slot = nullptr;
+        switch (m->name.GetStringLength()) {
+        case 1:
+            slot = k[0] == 'x' ? &p.x : k[0] == 'y' ? &p.y : nullptr;
+            break;
+        case 5:
+            if (std::memcmp(k, "move", 4) == 0)
+                slot = k[4] == 'X' ? &p.moveX : k[4] == 'Y' ? &p.moveY : nullptr;
+            break;
+        case 6:
+            if (std::memcmp(k, "score", 5) == 0)
+                slot = k[5] == 'X' ? &p.scoreX : k[5] == 'Y' ? &p.scoreY : nullptr;
+            break;
+        case 7:
+            if (std::memcmp(k, "scaleTo", 7) == 0)
+                slot = &p.scaleTo;
+            break;
         }
+        if (slot && !*slot)
+            *slot = &m->value;
     }
-    readPoint(v, "end_button", b.endButton);
-    readPoint(v, "end_reward_total", b.endRewardTotal);
-    readPoint(v, "end_reward_detail", b.endRewardDetail);
 }
 
-void readTheme(const Value& v, ThemePacket& t) {
-    readTextInt(v, "theme_version", t.themeVersion);
-    readText(v, "theme_checksum", t.themeChecksum);
-    readTextInt(v, "theme_type", t.themeType);
-    readTextInt(v, "fixed_cost", t.fixedCost);
-    readText(v, "theme_url", t.themeUrl);
-    readText(v, "jackpot_last_prize", t.jackpotLastPrize);
-    readText(v, "jackpot_last_win_day", t.jackpotLastWinDay);
-    readTextInt(v, "bonus_game_type", t.bonusGameType);
-    readTextInt(v, "theme_limit_line", t.themeLimitLine);
-    readTextInt(v, "theme_bet_min", t.themeBetMin);
-    readTextInt(v, "theme_open_level", t.themeOpenLevel);
-    readTextInt64(v, "jackpot_coin", t.jackpotCoin);
-    readIntLists(v, "bonus_game_score", t.bonusGameScore);
-    readIntLists(v, "theme_payout", t.themePayout);
-    if (const Value* b = find(v, "bonus_game_position"))
-        readBonusGamePosition(*b, *t.bonusGamePosition);
+// A point is taken only when both numbers are present.
+bool numberPair(const Value* x, const Value* y, engine::Point& out) {
+    if (!x || !y || !x->IsNumber() || !y->IsNumber())
+        return false;
+    out = {toFloat(x->GetDouble()), toFloat(y->GetDouble())};
+    return true;
 }
 
-void readSlotResult(const Value& v, SlotResultPacket& s) {
-    readInt(v, "wild_count", s.wildCount);
-    readInt(v, "bonus_count", s.bonusCount);
-    readInt(v, "win_count", s.winCount);
-    readInt(v, "total_score", s.totalScore);
-    readBool(v, "level_up", s.levelUp);
-    readTextInt64(v, "jackpot_coin", s.jackpotCoin);
-    readTextInt64(v, "jackpot_reward_coin", s.jackpotRewardCoin);
-    readBool(v, "is_get_jackpot", s.isGetJackpot);
-    readIntList(v, "win_lines", s.winLines);
-    readIntList(v, "win_image_count", s.winImageCount);
-    readIntList(v, "bonus_point", s.bonusPoint);
-    readIntList(v, "scatter_point", s.scatterPoint);
-    readIntLists(v, "win_point", s.winPoint);
-    readIntLists(v, "result_data", s.resultData);
-    readText(v, "jackpot_last_prize", s.jackpotLastPrize);
-    readText(v, "jackpot_last_win_day", s.jackpotLastWinDay);
+bool xyPair(const Value& v, engine::Point& out) {
+    PairValues p;
+    readPairValues(v, p);
+    return numberPair(p.x, p.y, out);
 }
+
+void point(const Value& v, engine::Point& out) {
+    xyPair(v, out);
+}
+
+// Elements that are not objects with numeric "x" and "y" are left out.
+void pointList(const Value& v, std::vector<engine::Point>& out) {
+    if (!v.IsArray())
+        return;
+    out.reserve(v.Size());
+    for (const Value& e : v.GetArray())
+        if (engine::Point p; xyPair(e, p))
+            out.push_back(p);
+}
+
+// The four item lists are filled independently: an item lacking one pair is left out of that list.
+void items(const Value& v, BonusGamePositionFields& b) {
+    if (!v.IsArray())
+        return;
+    b.itemPositions.reserve(v.Size());
+    b.itemMoves.reserve(v.Size());
+    b.itemScales.reserve(v.Size());
+    b.itemScorePositions.reserve(v.Size());
+    for (const Value& item : v.GetArray()) {
+        PairValues p;
+        readPairValues(item, p);
+        engine::Point pt;
+        if (numberPair(p.x, p.y, pt))
+            b.itemPositions.push_back(pt);
+        if (numberPair(p.moveX, p.moveY, pt))
+            b.itemMoves.push_back(pt);
+        if (p.scaleTo && p.scaleTo->IsNumber())
+            b.itemScales.push_back(toFloat(p.scaleTo->GetDouble()));
+        if (numberPair(p.scoreX, p.scoreY, pt))
+            b.itemScorePositions.push_back(pt);
+    }
+}
+
+// ---- Records --------------------------------------------------------------------------------------
+
+const Field<ResultFields> kResultFields[] = {
+    {"status", [](const Value& v, ResultFields& r) { integer(v, r.status); }},
+    {"message", [](const Value& v, ResultFields& r) { text(v, r.message); }},
+};
+
+const Field<UserFields> kUserFields[] = {
+    {"user_id", [](const Value& v, UserFields& u) { textInt(v, u.userId); }},
+    {"user_code", [](const Value& v, UserFields& u) { text(v, u.userCode); }},
+    {"facebook_id", [](const Value& v, UserFields& u) { text(v, u.facebookId); }},
+    {"facebook_name", [](const Value& v, UserFields& u) { text(v, u.facebookName); }},
+    {"facebook_pic", [](const Value& v, UserFields& u) { text(v, u.facebookPic); }},
+    {"check_code", [](const Value& v, UserFields& u) { text(v, u.checkCode); }},
+    {"level", [](const Value& v, UserFields& u) { textInt(v, u.level); }},
+    {"exp", [](const Value& v, UserFields& u) { textInt(v, u.exp); }},
+    {"min_exp", [](const Value& v, UserFields& u) { textInt(v, u.minExp); }},
+    {"max_exp", [](const Value& v, UserFields& u) { textInt(v, u.maxExp); }},
+    {"level_up_bonus", [](const Value& v, UserFields& u) { textInt(v, u.levelUpBonus); }},
+    {"coins", [](const Value& v, UserFields& u) { textInt(v, u.coins); }},
+    {"gems", [](const Value& v, UserFields& u) { textInt(v, u.gems); }},
+    {"msg_count", [](const Value& v, UserFields& u) { textInt(v, u.msgCount); }},
+    {"collect_count", [](const Value& v, UserFields& u) { textInt(v, u.collectCount); }},
+    {"bonus_date", [](const Value& v, UserFields& u) { textIntAsFloat(v, u.bonusDate); }},
+    {"daily_event", [](const Value& v, UserFields& u) { textIntAsFloat(v, u.dailyEvent); }},
+    {"free_spin", [](const Value& v, UserFields& u) { intList(v, u.freeSpins); }},
+};
+
+const Field<EventFields> kEventFields[] = {
+    {"picture", [](const Value& v, EventFields& e) { text(v, e.picture); }},
+    {"product_id", [](const Value& v, EventFields& e) { textList(v, e.productIds); }},
+    {"id", [](const Value& v, EventFields& e) { textInt(v, e.eventId); }},
+    {"button_position", [](const Value& v, EventFields& e) { pointList(v, e.buttonPositions); }},
+    {"button_name", [](const Value& v, EventFields& e) { textList(v, e.buttonNames); }},
+};
+
+const Field<PromotionFields> kPromotionFields[] = {
+    {"picture", [](const Value& v, PromotionFields& p) { text(v, p.picture); }},
+    {"url", [](const Value& v, PromotionFields& p) { text(v, p.url); }},
+    {"promotion_game_id", [](const Value& v, PromotionFields& p) { text(v, p.promotionGameId); }},
+    {"open_probability", [](const Value& v, PromotionFields& p) { textInt(v, p.openProbability); }},
+};
+
+const Field<LobbyFields> kLobbyFields[] = {
+    {"lobby_version", [](const Value& v, LobbyFields& l) { textInt(v, l.lobbyVersion); }},
+    {"theme_count", [](const Value& v, LobbyFields& l) { textInt(v, l.themeCount); }},
+    {"lobby_image_checksum", [](const Value& v, LobbyFields& l) { text(v, l.lobbyImageChecksum); }},
+    {"lobby_image_url", [](const Value& v, LobbyFields& l) { text(v, l.lobbyImageUrl); }},
+};
+
+const Field<LeaderFields> kLeaderFields[] = {
+    {"name", [](const Value& v, LeaderFields& l) { text(v, l.name); }},
+    {"level", [](const Value& v, LeaderFields& l) { textInt(v, l.level); }},
+    {"exp", [](const Value& v, LeaderFields& l) { textInt(v, l.exp); }},
+    {"facebook_pic", [](const Value& v, LeaderFields& l) { text(v, l.facebookPic); }},
+};
+
+const Field<FriendFields> kFriendFields[] = {
+    {"uid", [](const Value& v, FriendFields& f) { text(v, f.uid); }},
+    {"first_name", [](const Value& v, FriendFields& f) { text(v, f.firstName); }},
+    {"last_name", [](const Value& v, FriendFields& f) { text(v, f.lastName); }},
+    {"pic_square", [](const Value& v, FriendFields& f) { text(v, f.picSquare); }},
+    {"is_app_user", [](const Value& v, FriendFields& f) { boolean(v, f.isAppUser); }},
+    {"is_sent_request", [](const Value& v, FriendFields& f) { textFlagAbove0(v, f.isSentRequest); }},
+    {"is_sent_gift", [](const Value& v, FriendFields& f) { textFlagAbove0(v, f.isSentGift); }},
+    {"level", [](const Value& v, FriendFields& f) { textInt(v, f.level); }},
+};
+
+const Field<InboxFields> kInboxFields[] = {
+    {"id", [](const Value& v, InboxFields& m) { textInt(v, m.inboxId); }},
+    {"from", [](const Value& v, InboxFields& m) { text(v, m.from); }},
+    {"facebook_name", [](const Value& v, InboxFields& m) { text(v, m.facebookName); }},
+    {"facebook_pic", [](const Value& v, InboxFields& m) { text(v, m.facebookPic); }},
+    {"type", [](const Value& v, InboxFields& m) { text(v, m.type); }},
+    {"message", [](const Value& v, InboxFields& m) { text(v, m.message); }},
+};
+
+const Field<ProductFields> kProductFields[] = {
+    {"sale_type", [](const Value& v, ProductFields& p) { textInt(v, p.saleType); }},
+    {"product_type", [](const Value& v, ProductFields& p) { textInt(v, p.productType); }},
+    {"productId", [](const Value& v, ProductFields& p) { text(v, p.productId); }},
+    {"product_value", [](const Value& v, ProductFields& p) { textInt(v, p.productValue); }},
+    {"product_bonus_value", [](const Value& v, ProductFields& p) { textInt(v, p.productBonusValue); }},
+    {"product_price", [](const Value& v, ProductFields& p) { text(v, p.productPrice); }},
+};
+
+const Field<BetInfoPacket> kBetFields[] = {
+    {"level", [](const Value& v, BetInfoPacket& b) { textInt(v, b.level); }},
+    {"value", [](const Value& v, BetInfoPacket& b) { textInt(v, b.value); }},
+};
+
+using Layout = BonusGamePositionFields;
+const Field<Layout> kBonusGamePositionFields[] = {
+    {"start_button", [](const Value& v, Layout& b) { point(v, b.startButton); }},
+    {"total_win_bg", [](const Value& v, Layout& b) { point(v, b.totalWinBg); }},
+    {"total_win_num", [](const Value& v, Layout& b) { point(v, b.totalWinNum); }},
+    {"fail_bg", [](const Value& v, Layout& b) { point(v, b.failBg); }},
+    {"fail_icon", [](const Value& v, Layout& b) { pointList(v, b.failIcons); }},
+    {"item", [](const Value& v, Layout& b) { items(v, b); }},
+    {"end_button", [](const Value& v, Layout& b) { point(v, b.endButton); }},
+    {"end_reward_total", [](const Value& v, Layout& b) { point(v, b.endRewardTotal); }},
+    {"end_reward_detail", [](const Value& v, Layout& b) { point(v, b.endRewardDetail); }},
+};
+
+const Field<ThemePacket> kThemeFields[] = {
+    {"theme_version", [](const Value& v, ThemePacket& t) { textInt(v, t.themeVersion); }},
+    {"theme_checksum", [](const Value& v, ThemePacket& t) { text(v, t.themeChecksum); }},
+    {"theme_type", [](const Value& v, ThemePacket& t) { textInt(v, t.themeType); }},
+    {"fixed_cost", [](const Value& v, ThemePacket& t) { textInt(v, t.fixedCost); }},
+    {"theme_url", [](const Value& v, ThemePacket& t) { text(v, t.themeUrl); }},
+    {"jackpot_last_prize", [](const Value& v, ThemePacket& t) { text(v, t.jackpotLastPrize); }},
+    {"jackpot_last_win_day", [](const Value& v, ThemePacket& t) { text(v, t.jackpotLastWinDay); }},
+    {"bonus_game_type", [](const Value& v, ThemePacket& t) { textInt(v, t.bonusGameType); }},
+    {"theme_limit_line", [](const Value& v, ThemePacket& t) { textInt(v, t.themeLimitLine); }},
+    {"theme_bet_min", [](const Value& v, ThemePacket& t) { textInt(v, t.themeBetMin); }},
+    {"theme_open_level", [](const Value& v, ThemePacket& t) { textInt(v, t.themeOpenLevel); }},
+    {"jackpot_coin", [](const Value& v, ThemePacket& t) { textInt64(v, t.jackpotCoin); }},
+    {"bonus_game_score", [](const Value& v, ThemePacket& t) { intLists(v, t.bonusGameScore); }},
+    {"theme_payout", [](const Value& v, ThemePacket& t) { intLists(v, t.themePayout); }},
+    {"bonus_game_position",
+     [](const Value& v, ThemePacket& t) {
+         readObject<Layout>(v, *t.bonusGamePosition, kBonusGamePositionFields);
+     }},
+};
+
+const Field<SlotResultFields> kSlotResultFields[] = {
+    {"wild_count", [](const Value& v, SlotResultFields& s) { integer(v, s.wildCount); }},
+    {"bonus_count", [](const Value& v, SlotResultFields& s) { integer(v, s.bonusCount); }},
+    {"win_count", [](const Value& v, SlotResultFields& s) { integer(v, s.winCount); }},
+    {"total_score", [](const Value& v, SlotResultFields& s) { integer(v, s.totalScore); }},
+    {"level_up", [](const Value& v, SlotResultFields& s) { boolean(v, s.levelUp); }},
+    {"jackpot_coin", [](const Value& v, SlotResultFields& s) { textInt64(v, s.jackpotCoin); }},
+    {"jackpot_reward_coin", [](const Value& v, SlotResultFields& s) { textInt64(v, s.jackpotRewardCoin); }},
+    {"is_get_jackpot", [](const Value& v, SlotResultFields& s) { boolean(v, s.isGetJackpot); }},
+    {"win_lines", [](const Value& v, SlotResultFields& s) { intList(v, s.winLines); }},
+    {"win_image_count", [](const Value& v, SlotResultFields& s) { intList(v, s.winImageCount); }},
+    {"bonus_point", [](const Value& v, SlotResultFields& s) { intList(v, s.bonusPoint); }},
+    {"scatter_point", [](const Value& v, SlotResultFields& s) { intList(v, s.scatterPoint); }},
+    {"win_point", [](const Value& v, SlotResultFields& s) { intLists(v, s.winPoint); }},
+    {"result_data", [](const Value& v, SlotResultFields& s) { intLists(v, s.resultData); }},
+    {"jackpot_last_prize", [](const Value& v, SlotResultFields& s) { text(v, s.jackpotLastPrize); }},
+    {"jackpot_last_win_day", [](const Value& v, SlotResultFields& s) { text(v, s.jackpotLastWinDay); }},
+};
 
 // A record that is always created: all defaults when the key is absent or not an object.
-template <class T>
-engine::RefPtr<T> always(const Value& document, const char* key, void (*read)(const Value&, T&)) {
+template <class T, class F, size_t N>
+engine::RefPtr<T> always(const Value& document, const char* key, const Field<F> (&fields)[N]) {
     auto record = engine::makeRef(new T);
     if (const Value* v = find(document, key))
-        read(*v, *record);
+        readObject<F>(*v, *record, fields);
     return record;
 }
 
 // A record that exists only when the reply carries its object.
-template <class T>
-engine::RefPtr<T> ifPresent(const Value& document, const char* key, void (*read)(const Value&, T&)) {
+template <class T, class F, size_t N>
+engine::RefPtr<T> ifPresent(const Value& document, const char* key, const Field<F> (&fields)[N]) {
     const Value* v = find(document, key);
     if (!v || !v->IsObject())
         return nullptr;
     auto record = engine::makeRef(new T);
-    read(*v, *record);
+    readObject<F>(*v, *record, fields);
     return record;
 }
 
-template <class T>
-engine::RefPtr<T> element(const Value& document, const char* key, size_t i, void (*read)(const Value&, T&)) {
+template <class T, class F, size_t N>
+engine::RefPtr<T> element(const Value& document, const char* key, size_t i, const Field<F> (&fields)[N]) {
     auto record = engine::makeRef(new T);
     if (const Value* v = listElement(document, key, i))
-        read(*v, *record);
+        readObject<F>(*v, *record, fields);
     return record;
 }
 
 // ---- Replies ----------------------------------------------------------------------------------
 
-// The document of one reply: memory-pool allocator, 1024-byte initial parse stack. The text is
-// copied into the document, never parsed in place. The parser is the iterative one so that a deeply
-// nested reply cannot exhaust the call stack; it accepts exactly the same texts.
+// The document of one reply: memory-pool allocator, 1024-byte initial parse stack; the text is
+// copied into the document, never parsed in place.
 using Document = rapidjson::Document;
 constexpr size_t kParseStack = 1024;
-constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag;
+
+// RapidJSON's parser recurses once per nesting level and has no limit of its own, so a hostile reply
+// could exhaust the call stack. Replies nest a handful of levels; deeper texts count as not JSON.
+constexpr unsigned kMaxDepth = 256;
+
+// Builds the document from the parser's events, refusing to open a level beyond kMaxDepth.
+class DepthLimitedBuilder {
+public:
+    explicit DepthLimitedBuilder(Document& d) : m_d(d) {}
+
+    bool Null() { return m_d.Null(); }
+    bool Bool(bool b) { return m_d.Bool(b); }
+    bool Int(int i) { return m_d.Int(i); }
+    bool Uint(unsigned u) { return m_d.Uint(u); }
+    bool Int64(int64_t i) { return m_d.Int64(i); }
+    bool Uint64(uint64_t u) { return m_d.Uint64(u); }
+    bool Double(double d) { return m_d.Double(d); }
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return m_d.RawNumber(s, n, copy); }
+    bool String(const char* s, rapidjson::SizeType n, bool copy) { return m_d.String(s, n, copy); }
+    bool Key(const char* s, rapidjson::SizeType n, bool copy) { return m_d.Key(s, n, copy); }
+    bool StartObject() { return ++m_depth <= kMaxDepth && m_d.StartObject(); }
+    bool EndObject(rapidjson::SizeType n) {
+        --m_depth;
+        return m_d.EndObject(n);
+    }
+    bool StartArray() { return ++m_depth <= kMaxDepth && m_d.StartArray(); }
+    bool EndArray(rapidjson::SizeType n) {
+        --m_depth;
+        return m_d.EndArray(n);
+    }
+
+private:
+    Document& m_d;
+    unsigned m_depth = 0;
+};
+
+// True when text is one JSON document, now held by document.
+bool parseDocument(const char* text, Document& document) {
+    bool parsed = false;
+    auto generate = [&](Document& handler) {
+        DepthLimitedBuilder builder(handler);
+        rapidjson::StringStream stream(text);
+        rapidjson::Reader reader;
+        parsed = !reader.Parse(stream, builder).IsError();
+        return parsed;
+    };
+    document.Populate(generate);
+    return parsed;
+}
 
 // Parses text and, when it is JSON, returns a packet with `result` filled for the caller to add to.
 engine::RefPtr<ResponsePacket> begin(const char* text, Document& document) {
-    if (!text)
-        return nullptr;
-    document.Parse<kParseFlags>(text);
-    if (document.HasParseError())
+    if (!text || !parseDocument(text, document))
         return nullptr;
     auto packet = engine::makeRef(new ResponsePacket);
     packet->result = HttpUtil::getResultData(document);
@@ -353,12 +499,8 @@ void readBetTable(const Value& betData, const char* key, std::vector<BetInfoPack
         return;
     out.clear();
     out.reserve(table->Size());
-    for (const Value& row : table->GetArray()) {
-        BetInfoPacket bet;
-        readTextInt(row, "level", bet.level);
-        readTextInt(row, "value", bet.value);
-        out.push_back(bet);
-    }
+    for (const Value& row : table->GetArray())
+        readObject<BetInfoPacket>(row, out.emplace_back(), kBetFields);
 }
 
 } // namespace
@@ -366,47 +508,47 @@ void readBetTable(const Value& betData, const char* key, std::vector<BetInfoPack
 // ---- Record parsers -----------------------------------------------------------------------------
 
 engine::RefPtr<ResultPacket> HttpUtil::getResultData(const Value& document) {
-    return always<ResultPacket>(document, "result_packet", readResult);
+    return always<ResultPacket>(document, "result_packet", kResultFields);
 }
 
 engine::RefPtr<UserPacket> HttpUtil::getUserData(const Value& document) {
-    return always<UserPacket>(document, "user_packet", readUser);
+    return always<UserPacket>(document, "user_packet", kUserFields);
 }
 
 engine::RefPtr<EventPacket> HttpUtil::getEventData(const Value& document) {
-    return ifPresent<EventPacket>(document, "event_notice", readEvent);
+    return ifPresent<EventPacket>(document, "event_notice", kEventFields);
 }
 
 engine::RefPtr<PromotionPacket> HttpUtil::getPromotionData(const Value& document) {
-    return ifPresent<PromotionPacket>(document, "promotion_packet", readPromotion);
+    return ifPresent<PromotionPacket>(document, "promotion_packet", kPromotionFields);
 }
 
 engine::RefPtr<LobbyPacket> HttpUtil::getLobbyData(const Value& document) {
-    return ifPresent<LobbyPacket>(document, "lobby_data", readLobby);
+    return ifPresent<LobbyPacket>(document, "lobby_data", kLobbyFields);
 }
 
 engine::RefPtr<SlotResultPacket> HttpUtil::getSlotResultData(const Value& document) {
-    return always<SlotResultPacket>(document, "slot_packet", readSlotResult);
+    return always<SlotResultPacket>(document, "slot_packet", kSlotResultFields);
 }
 
 engine::RefPtr<LeaderPacket> HttpUtil::getLeaderData(const Value& document, size_t i) {
-    return element<LeaderPacket>(document, "leaderboard_packet", i, readLeader);
+    return element<LeaderPacket>(document, "leaderboard_packet", i, kLeaderFields);
 }
 
 engine::RefPtr<FriendPacket> HttpUtil::getFriendData(const Value& document, size_t i) {
-    return element<FriendPacket>(document, "friend_packet", i, readFriend);
+    return element<FriendPacket>(document, "friend_packet", i, kFriendFields);
 }
 
 engine::RefPtr<InboxPacket> HttpUtil::getInboxData(const Value& document, size_t i) {
-    return element<InboxPacket>(document, "inbox_packet", i, readInbox);
+    return element<InboxPacket>(document, "inbox_packet", i, kInboxFields);
 }
 
 engine::RefPtr<ProductPacket> HttpUtil::getProductData(const Value& document, size_t i) {
-    return element<ProductPacket>(document, "product_packet", i, readProduct);
+    return element<ProductPacket>(document, "product_packet", i, kProductFields);
 }
 
 engine::RefPtr<ThemePacket> HttpUtil::getThemeData(const Value& document, size_t index) {
-    return element<ThemePacket>(document, "theme_packet", index, readTheme);
+    return element<ThemePacket>(document, "theme_packet", index, kThemeFields);
 }
 
 // ---- Reply parsers ------------------------------------------------------------------------------
@@ -492,7 +634,8 @@ engine::RefPtr<ResponsePacket> HttpUtil::getLoginUserPacket(const char* text) {
     packet->promotion = getPromotionData(document);
     packet->lobby = getLobbyData(document);
     int freeCoin = 0;
-    readTextInt(document, "freecoin_visible", freeCoin);
+    if (const Value* v = find(document, "freecoin_visible"))
+        textInt(*v, freeCoin);
     packet->freeCoinVisible = freeCoin != 0;
     if (const Value* betData = find(document, "bet_data")) {
         readBetTable(*betData, "max_bet", StaticVars::s_maxBetInfo);

@@ -212,7 +212,9 @@ TEST_F(ReplyParsers, NumbersSentAsTextAreReadWithAtoiAndJsonNumbersAreIgnored) {
         {R"("coins": " 7")", &UserFields::coins, 7},
         {R"("coins": null)", &UserFields::coins, 0},
         {R"("coins": ["5"])", &UserFields::coins, 0},
-        {R"("user_id": "77", "user_id": "78")", &UserFields::userId, 77}, // the first of two keys
+        // A repeated key: the first one counts, even when it has the wrong kind.
+        {R"("user_id": "77", "user_id": "78")", &UserFields::userId, 77},
+        {R"("coins": 5, "coins": "6")", &UserFields::coins, 0},
         {R"("collect_count": true)", &UserFields::collectCount, 0},
     };
     for (const Case& c : cases) {
@@ -452,6 +454,13 @@ TEST_F(ReplyParsers, BonusLayoutPointsAndItemListsAreTakenIndependently) {
         {R"({"start_button": {"x": 1}})", {}},
         {R"({"start_button": {"x": "1", "y": 2}})", {}},
         {R"({"start_button": [1, 2]})", {}},
+        {R"({"end_button": {"y": 3, "x": 1, "x": 2}})", with([](auto& f) {
+             f.endButton = {1, 3};
+         })},
+        {R"({"end_button": {"x": "a", "x": 1, "y": 2}})", {}},
+        {R"({"fail_bg": {"x": 1, "y": 2}, "fail_bg": {"x": 3, "y": 4}})", with([](auto& f) {
+             f.failBg = {1, 2};
+         })},
         {R"({"end_button": {"x": 1.5, "y": -2}})", with([](auto& f) {
              f.endButton = {1.5f, -2};
          })},
@@ -556,12 +565,17 @@ TEST_F(ReplyParsers, ABodyThatIsNotOneJsonDocumentGivesNoPacket) {
             EXPECT_FALSE(parse(body)) << (body ? body : "(null)");
 }
 
-TEST_F(ReplyParsers, ADeeplyNestedReplyIsReadWithoutExhaustingTheStack) {
-    std::string deep = R"({"result_packet": {"status": 0}, "x": )" + std::string(200000, '[') +
-                       std::string(200000, ']') + "}";
-    auto packet = HttpUtil::getResultPacket(deep.c_str());
-    ASSERT_TRUE(packet);
-    EXPECT_EQ(packet->result->status, 0);
+TEST_F(ReplyParsers, NestingIsLimitedSoAHostileReplyCannotExhaustTheStack) {
+    // The reply object is level 1; n brackets inside it reach level n + 1.
+    auto nested = [](size_t brackets) {
+        return R"({"result_packet": {"status": 0}, "x": )" + std::string(brackets, '[') +
+               std::string(brackets, ']') + "}";
+    };
+    auto atLimit = HttpUtil::getResultPacket(nested(255).c_str());
+    ASSERT_TRUE(atLimit);
+    EXPECT_EQ(atLimit->result->status, 0);
+    EXPECT_FALSE(HttpUtil::getResultPacket(nested(256).c_str()));
+    EXPECT_FALSE(HttpUtil::getLoginUserPacket(nested(1000000).c_str()));
 }
 
 TEST_F(ReplyParsers, TheRawParserKeepsTheWholeBodyWithItsTerminatingZero) {
