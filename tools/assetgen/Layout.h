@@ -1,0 +1,65 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// Where generated art has to agree with the screens' layout. Header-only so the resource test checks
+// the pictures against the same numbers.
+namespace assetgen::layout {
+
+// Pay-line images are 960 x 640, shown centred on the 960 x 640 design space, so a pixel of the image
+// is a design point (image y runs down from the top). The reel panel (five 165-point columns of
+// 150 x 150 symbols, its centre at design (480, 345) behind a 960 x 450 clip window) puts the visible
+// cell centres at design x = 150 + 165 * reel and design y = 495, 345, 195 for rows 0, 1, 2.
+inline constexpr int kLineImageWidth = 960;
+inline constexpr int kLineImageHeight = 640;
+inline constexpr int kCellPitchX = 165;
+inline constexpr int kCellPitchY = 150;
+constexpr int cellCentreX(int reel) {
+    return 150 + kCellPitchX * reel;
+}
+constexpr int cellCentreY(int row) {
+    return 145 + kCellPitchY * row;
+} // image coordinates
+inline constexpr int kLineThickness = 8; // the coloured stroke
+inline constexpr int kLineOutline = 3;   // dark edge on both sides
+
+// The bonus wheel's disc: segment k covers the stop angles [from, to] (degrees clockwise from the
+// arrow at the top) and shows its prize there; the disc turns so the drawn angle lands under the arrow.
+struct WheelSegment {
+    float from;
+    float to;
+    int prize;
+};
+inline constexpr std::array<WheelSegment, 13> kWheelSegments = {{
+    {-10, 10, 3000},
+    {14, 39, 200},
+    {42, 67, 300},
+    {70, 95, 400},
+    {98, 123, 500},
+    {126, 151, 700},
+    {154, 179, 1500},
+    {182, 207, 200},
+    {209, 235, 300},
+    {237, 263, 400},
+    {265, 290, 500},
+    {292, 318, 700},
+    {321, 346, 1500},
+}};
+
+// One colour per prize, so a segment's prize can be read from the picture.
+struct PrizeColour {
+    int prize;
+    uint8_t r, g, b;
+};
+inline constexpr std::array<PrizeColour, 7> kPrizeColours = {{
+    {200, 52, 152, 219},
+    {300, 46, 204, 113},
+    {400, 155, 89, 182},
+    {500, 230, 126, 34},
+    {700, 231, 76, 60},
+    {1500, 26, 188, 156},
+    {3000, 241, 196, 15},
+}};
+
+} // namespace assetgen::layout
