@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
+#include <lame/lame.h>
 #include <minizip/zip.h>
 #include <plist/plist.h>
 #include <zlib.h>
@@ -314,8 +315,8 @@ Bytes effectWav(uint32_t seed) {
     return wav(s);
 }
 
-Bytes musicWav(uint32_t seed) {
-    // A four-bar arpeggio that loops seamlessly (each note ends at a zero crossing of its envelope).
+Bytes musicMp3(uint32_t seed) {
+    // A four-bar arpeggio that loops seamlessly (each note's envelope starts and ends at zero).
     static const int scale[] = {0, 4, 7, 12, 7, 4, 2, 5, 9, 14, 9, 5};
     double root = 220.0 * std::pow(2.0, (seed % 7) / 12.0);
     double beat = 0.25;
@@ -331,7 +332,28 @@ Bytes musicWav(uint32_t seed) {
                 toSample(0.3 * env * (std::sin(2 * M_PI * f * t) + 0.3 * std::sin(4 * M_PI * f * t)));
         }
     }
-    return wav(s);
+    // SDL_mixer opens "*.mp3" tracks as MPEG audio whatever their content, so tracks are real MP3.
+    lame_t lame = lame_init();
+    if (!lame) {
+        return {};
+    }
+    lame_set_in_samplerate(lame, static_cast<int>(wavSampleRate()));
+    lame_set_out_samplerate(lame, static_cast<int>(wavSampleRate()));
+    lame_set_num_channels(lame, 1);
+    lame_set_mode(lame, MONO);
+    lame_set_brate(lame, 64);
+    lame_set_quality(lame, 5);
+    lame_set_bWriteVbrTag(lame, 0);
+    Bytes out;
+    if (lame_init_params(lame) == 0) {
+        out.resize(s.size() * 5 / 4 + 7200);
+        int n = lame_encode_buffer(lame, s.data(), s.data(), static_cast<int>(s.size()), out.data(),
+                                   static_cast<int>(out.size()));
+        int m = n < 0 ? -1 : lame_encode_flush(lame, out.data() + n, static_cast<int>(out.size()) - n);
+        out.resize(n < 0 || m < 0 ? 0 : static_cast<size_t>(n + m));
+    }
+    lame_close(lame);
+    return out;
 }
 
 bool particlePlist(const std::string& preset, const std::string& textureFile, Bytes* out) {

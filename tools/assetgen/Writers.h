@@ -38,9 +38,11 @@ bool packSheet(const std::vector<std::pair<std::string, Image>>& frames, Image* 
 Bytes sheetPlist(const std::vector<PackedFrame>& frames, const std::string& textureFile, int width,
                  int height);
 
-// 16-bit mono WAV: a short effect, or a looping background track. seed picks the tune.
+// A short effect as 16-bit mono WAV (SDL_mixer's effect loader reads WAV by its content, so it loads
+// under the game's ".mp3" names), and a looping background track as MP3 (its track loader goes by the
+// ".mp3" name). seed picks the tune. Empty on failure.
 Bytes effectWav(uint32_t seed);
-Bytes musicWav(uint32_t seed);
+Bytes musicMp3(uint32_t seed);
 
 // Particle definition with the common keys; preset is fire, dust, bumb or bigwin. False for others.
 bool particlePlist(const std::string& preset, const std::string& textureFile, Bytes* out);

@@ -135,10 +135,14 @@ int run(const std::string& manifestPath, const fs::path& outDir, const std::stri
             break;
         }
         case EntryKind::Sound:
-        case EntryKind::Music:
-            files[e.place].push_back(
-                {e.name, e.kind == EntryKind::Sound ? effectWav(fnv1a(e.name)) : musicWav(fnv1a(e.name))});
+        case EntryKind::Music: {
+            Bytes data = e.kind == EntryKind::Sound ? effectWav(fnv1a(e.name)) : musicMp3(fnv1a(e.name));
+            if (data.empty()) {
+                return fail(where + ": cannot encode the sound");
+            }
+            files[e.place].push_back({e.name, std::move(data)});
             break;
+        }
         case EntryKind::Font: {
             Bytes fnt;
             Image page;
