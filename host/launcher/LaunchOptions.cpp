@@ -1,0 +1,79 @@
+#include "LaunchOptions.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool toLong(const char* s, long lo, long hi, long& out) {
+    if (!s || !*s)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(s, &end, 10);
+    if (errno == ERANGE || *end != '\0' || v < lo || v > hi)
+        return false;
+    out = v;
+    return true;
+}
+
+} // namespace
+
+const char* launchUsage() {
+    return "usage: slotgame [--headless] [--window WxH] [--frames N] [--screenshot FILE] [--config FILE]";
+}
+
+bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions& out, std::string& error) {
+    LaunchOptions o;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                error = std::string(name) + " needs a value";
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (arg == "--headless") {
+            o.headless = true;
+        } else if (arg == "--window") {
+            const char* v = value("--window");
+            if (!v)
+                return false;
+            std::string s = v;
+            auto x = s.find('x');
+            long w = 0, h = 0;
+            if (x == std::string::npos || !toLong(s.substr(0, x).c_str(), 1, 8192, w) ||
+                !toLong(s.substr(x + 1).c_str(), 1, 8192, h)) {
+                error = "--window wants WIDTHxHEIGHT (1..8192 each), not \"" + s + "\"";
+                return false;
+            }
+            o.width = static_cast<int>(w);
+            o.height = static_cast<int>(h);
+        } else if (arg == "--frames") {
+            const char* v = value("--frames");
+            if (!v)
+                return false;
+            if (!toLong(v, 1, 1000000000L, o.frames)) {
+                error = std::string("--frames wants a count of at least 1, not \"") + v + "\"";
+                return false;
+            }
+        } else if (arg == "--screenshot") {
+            const char* v = value("--screenshot");
+            if (!v)
+                return false;
+            o.screenshot = v;
+        } else if (arg == "--config") {
+            const char* v = value("--config");
+            if (!v)
+                return false;
+            o.config = v;
+        } else {
+            error = "unknown option \"" + arg + "\"";
+            return false;
+        }
+    }
+    out = o;
+    return true;
+}

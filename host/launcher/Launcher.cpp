@@ -1,0 +1,235 @@
+#include "Launcher.h"
+
+#include "engine/Audio.h"
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/FontRegistry.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+#include "engine/SdlAudio.h"
+#include "engine/TouchDispatcher.h"
+#include "engine/UserDefault.h"
+#include "protocol/GameConfig.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+constexpr const char* kTag = "launcher";
+
+bool isDirectory(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_directory(path, ec);
+}
+} // namespace
+
+Launcher::Launcher(LaunchOptions options) : m_options(std::move(options)) {}
+
+Launcher::~Launcher() {
+    shutDown();
+}
+
+std::string Launcher::executableDirectory() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return "./";
+    return exe.parent_path().string() + "/";
+}
+
+bool Launcher::setUpPaths() {
+    if (!m_options.config.empty()) {
+        std::string error;
+        if (!GameConfig::load(m_options.config, &error)) {
+            engine::log(kTag, engine::LogLevel::Error, "configuration %s refused: %s",
+                        m_options.config.c_str(), error.c_str());
+            return false;
+        }
+    }
+    const GameConfig& config = GameConfig::current();
+    std::string besideBinary = executableDirectory() + "../res/";
+    std::vector<std::string> search;
+    if (isDirectory(config.resourcePath))
+        search.push_back(std::filesystem::absolute(config.resourcePath).string());
+    else if (!config.resourcePath.empty())
+        engine::log(kTag, engine::LogLevel::Warn, "resource folder %s not found; using %s",
+                    config.resourcePath.c_str(), besideBinary.c_str());
+    search.push_back(besideBinary);
+    engine::FileUtils::shared().setSearchPaths(search);
+
+    std::string writable =
+        config.writablePath.empty() ? executableDirectory() + "../writable/" : config.writablePath;
+    engine::FileUtils::shared().setWritablePath(std::filesystem::absolute(writable).string());
+    engine::UserDefault::shared().setFilePath(engine::FileUtils::shared().getWritablePath() +
+                                              "UserDefault.json");
+    return true;
+}
+
+bool Launcher::setUpDrawing() {
+    Uint32 systems = SDL_INIT_EVENTS | (m_options.headless ? 0 : SDL_INIT_VIDEO);
+    if (SDL_Init(systems) != 0) {
+        engine::log(kTag, engine::LogLevel::Error, "SDL cannot start: %s", SDL_GetError());
+        return false;
+    }
+    m_sdlStarted = true;
+    float scale = 1;
+    if (m_options.headless) {
+        m_renderer = engine::SdlRenderer::createHeadless(m_options.width, m_options.height);
+    } else {
+        m_window =
+            SDL_CreateWindow("slotgame", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_options.width,
+                             m_options.height, SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!m_window) {
+            engine::log(kTag, engine::LogLevel::Error, "no window: %s", SDL_GetError());
+            return false;
+        }
+        m_renderer = engine::SdlRenderer::createForWindow(m_window);
+        if (m_renderer) {
+            m_renderer->setKeepLastFrame(!m_options.screenshot.empty());
+            scale = static_cast<float>(m_renderer->pixelWidth()) / static_cast<float>(m_options.width);
+        }
+    }
+    if (!m_renderer)
+        return false;
+    engine::Director& d = engine::Director::shared();
+    d.setContentScaleFactor(scale > 0 ? scale : 1);
+    d.setFrameSize(static_cast<float>(m_renderer->pixelWidth()),
+                   static_cast<float>(m_renderer->pixelHeight()));
+    d.setRenderer(m_renderer.get());
+    d.setAnimationInterval(1.0 / 60);
+    d.setHasView(true);
+    return true;
+}
+
+void Launcher::setUpSound() {
+    // Headless runs are tests and tools: they mix into SDL's silent driver unless told otherwise.
+    if (m_options.headless && !std::getenv("SDL_AUDIODRIVER"))
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+    engine::AudioEngine::setBackend(std::make_unique<engine::SdlMixerAudio>());
+}
+
+void Launcher::enterBackground() {
+    if (m_inBackground)
+        return;
+    m_inBackground = true;
+    if (m_application) {
+        m_application->applicationDidEnterBackground();
+        return;
+    }
+    engine::Director::shared().stopAnimation();
+    engine::AudioEngine::shared().pauseBackgroundMusic();
+    engine::AudioEngine::shared().pauseAllEffects();
+}
+
+void Launcher::enterForeground() {
+    if (!m_inBackground)
+        return;
+    m_inBackground = false;
+    if (m_application) {
+        m_application->applicationWillEnterForeground();
+        return;
+    }
+    engine::Director::shared().startAnimation();
+    engine::AudioEngine::shared().resumeBackgroundMusic();
+    engine::AudioEngine::shared().resumeAllEffects();
+}
+
+void Launcher::handle(const SDL_Event& e) {
+    auto& touches = engine::Director::shared().getTouchDispatcher();
+    // SDL counts window points from the top; the engine from the bottom.
+    auto point = [&](int x, int y) {
+        return engine::Vec2(static_cast<float>(x), static_cast<float>(m_options.height - y));
+    };
+    switch (e.type) {
+    case SDL_QUIT:
+        m_quit = true;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT && !m_mouseDown) {
+            m_mouseDown = true;
+            touches.touchBegan(0, point(e.button.x, e.button.y));
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (m_mouseDown)
+            touches.touchMoved(0, point(e.motion.x, e.motion.y));
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
+            m_mouseDown = false;
+            touches.touchEnded(0, point(e.button.x, e.button.y));
+        }
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+            if (m_mouseDown) {
+                m_mouseDown = false;
+                touches.touchCancelled(0, {0, 0});
+            }
+            enterBackground();
+        } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
+            enterForeground();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool Launcher::pollEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        handle(e);
+    if (m_quit)
+        return false;
+    return m_options.frames < 0 || engine::Director::shared().getTotalFrames() < uint64_t(m_options.frames);
+}
+
+int Launcher::run() {
+    if (!setUpPaths())
+        return 2;
+    if (!setUpDrawing())
+        return 1;
+    setUpSound();
+
+    engine::Director& d = engine::Director::shared();
+    if (m_application) {
+        if (m_application->run() != 0) {
+            engine::log(kTag, engine::LogLevel::Error, "the game did not launch");
+            return 1;
+        }
+    }
+    if (!d.getRunningScene())
+        d.runWithScene(engine::Scene::create());
+
+    d.runRealClock([this] { return pollEvents(); });
+
+    int status = 0;
+    if (!m_options.screenshot.empty() && !m_renderer->screenshot(m_options.screenshot)) {
+        engine::log(kTag, engine::LogLevel::Error, "screenshot %s not written", m_options.screenshot.c_str());
+        status = 1;
+    }
+    shutDown();
+    return status;
+}
+
+void Launcher::shutDown() {
+    engine::Director& d = engine::Director::shared();
+    d.reset();
+    d.setRenderer(nullptr);
+    // Sound and fonts go while SDL still runs.
+    engine::AudioEngine::setBackend(std::make_unique<engine::RecordingAudio>());
+    engine::FontRegistry::shared().closeAll();
+    m_renderer.reset();
+    if (m_window) {
+        SDL_DestroyWindow(m_window);
+        m_window = nullptr;
+    }
+    if (m_sdlStarted) {
+        SDL_Quit();
+        m_sdlStarted = false;
+    }
+}
