@@ -1,0 +1,11 @@
+# The render suite reaches the launcher's option parsing; the launcher itself is checked end to end.
+if(TARGET engine_render_tests AND TARGET slotgame_launcher)
+    target_link_libraries(engine_render_tests PRIVATE slotgame_launcher)
+endif()
+if(TARGET slotgame)
+    add_test(NAME render_launcher_headless_screenshot
+             COMMAND ${CMAKE_COMMAND} -DSLOTGAME=$<TARGET_FILE:slotgame>
+                     -DOUT=${CMAKE_CURRENT_BINARY_DIR}/launcher_screenshot.png
+                     -P ${CMAKE_CURRENT_LIST_DIR}/launcher_screenshot_check.cmake)
+    set_tests_properties(render_launcher_headless_screenshot PROPERTIES LABELS render TIMEOUT 60)
+endif()

@@ -1,0 +1,57 @@
+#include "LaunchOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(LauncherOptions, CommandLinesAreReadOrRefused) {
+    struct Case {
+        std::vector<const char*> args;
+        bool ok = false;
+        bool headless = false;
+        int width = 0, height = 0;
+        long frames = 0;
+        const char* screenshot = "";
+    } cases[] = {
+        {{}, true, false, 1136, 640, -1, ""},
+        {{"--headless", "--frames", "3", "--screenshot", "out.png"}, true, true, 1136, 640, 3, "out.png"},
+        {{"--window", "960x640"}, true, false, 960, 640, -1, ""},
+        {{"--window", "960"}, false},
+        {{"--window", "0x640"}, false},
+        {{"--window", "960x640x2"}, false},
+        {{"--frames", "0"}, false},
+        {{"--frames", "3x"}, false},
+        {{"--frames"}, false},
+        {{"--screenshot"}, false},
+        {{"--fullscreen"}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv = {"slotgame"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        LaunchOptions o;
+        std::string error;
+        bool ok = parseLaunchOptions(static_cast<int>(argv.size()), argv.data(), o, error);
+        std::string line;
+        for (auto* a : c.args)
+            line += std::string(a) + " ";
+        ASSERT_EQ(ok, c.ok) << line;
+        if (!ok) {
+            EXPECT_FALSE(error.empty()) << line;
+            continue;
+        }
+        EXPECT_EQ(o.headless, c.headless) << line;
+        EXPECT_EQ(o.width, c.width) << line;
+        EXPECT_EQ(o.height, c.height) << line;
+        EXPECT_EQ(o.frames, c.frames) << line;
+        EXPECT_EQ(o.screenshot, c.screenshot) << line;
+    }
+    LaunchOptions o;
+    std::string error;
+    const char* withConfig[] = {"slotgame", "--config", "other.json"};
+    ASSERT_TRUE(parseLaunchOptions(3, withConfig, o, error));
+    EXPECT_EQ(o.config, "other.json");
+}
+
+} // namespace
