@@ -144,22 +144,6 @@ void Image::blit(const Image& src, int x, int y) {
     }
 }
 
-void fillSdf(Image& img, float x0, float y0, float x1, float y1, Rgba c,
-             const std::function<float(float, float)>& sdf) {
-    int ix0 = std::max(0, static_cast<int>(std::floor(x0)) - 1);
-    int iy0 = std::max(0, static_cast<int>(std::floor(y0)) - 1);
-    int ix1 = std::min(img.width(), static_cast<int>(std::ceil(x1)) + 1);
-    int iy1 = std::min(img.height(), static_cast<int>(std::ceil(y1)) + 1);
-    for (int y = iy0; y < iy1; ++y) {
-        for (int x = ix0; x < ix1; ++x) {
-            float d = sdf(x + 0.5f, y + 0.5f);
-            if (d < 0.5f) {
-                img.blend(x, y, c, std::clamp(0.5f - d, 0.0f, 1.0f));
-            }
-        }
-    }
-}
-
 void fillRect(Image& img, float x, float y, float w, float h, Rgba c) {
     fillRoundRect(img, x, y, w, h, 0, c);
 }

@@ -2,8 +2,9 @@
 
 #include <SDL2/SDL_ttf.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,8 +59,21 @@ struct Point {
 
 // Fills every pixel whose centre lies inside the shape, with a one-pixel soft edge. sdf gives the
 // signed distance (negative inside) of a pixel centre; the box bounds the search.
-void fillSdf(Image& img, float x0, float y0, float x1, float y1, Rgba c,
-             const std::function<float(float, float)>& sdf);
+template <typename Sdf>
+void fillSdf(Image& img, float x0, float y0, float x1, float y1, Rgba c, const Sdf& sdf) {
+    int ix0 = std::max(0, static_cast<int>(std::floor(x0)) - 1);
+    int iy0 = std::max(0, static_cast<int>(std::floor(y0)) - 1);
+    int ix1 = std::min(img.width(), static_cast<int>(std::ceil(x1)) + 1);
+    int iy1 = std::min(img.height(), static_cast<int>(std::ceil(y1)) + 1);
+    for (int y = iy0; y < iy1; ++y) {
+        for (int x = ix0; x < ix1; ++x) {
+            float d = sdf(x + 0.5f, y + 0.5f);
+            if (d < 0.5f) {
+                img.blend(x, y, c, std::clamp(0.5f - d, 0.0f, 1.0f));
+            }
+        }
+    }
+}
 
 void fillRect(Image& img, float x, float y, float w, float h, Rgba c);
 void fillRoundRect(Image& img, float x, float y, float w, float h, float radius, Rgba c);

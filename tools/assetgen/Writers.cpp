@@ -150,7 +150,11 @@ uint32_t wavSampleRate() {
 
 Bytes wav(const std::vector<int16_t>& samples) {
     Bytes b;
-    auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+    auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i) {
+            b.push_back(static_cast<uint8_t>(t[i]));
+        }
+    };
     uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
     tag("RIFF");
     putLe32(b, 36 + dataBytes);
