@@ -4,7 +4,10 @@
 
 #include "EngineFixture.h"
 #include "core/Helpers.h"
+#include "engine/BitmapFont.h"
 #include "engine/FileUtils.h"
+#include "engine/LabelBMFont.h"
+#include "engine/ParticleSystem.h"
 #include "engine/SpriteFrameCache.h"
 #include "engine/TextureCache.h"
 #include "tools/assetgen/Manifest.h"
@@ -98,6 +101,26 @@ TEST_F(ResourcesThroughTheEngine, PackagedPicturesLoadAsTextures) {
             engine::Texture2D* t = TextureCache::shared().addImage(e.name);
             ASSERT_TRUE(t) << e.name;
             EXPECT_EQ(t->getPixelsWide(), e.width) << e.name;
+        }
+    }
+}
+
+TEST_F(ResourcesThroughTheEngine, FontsAndParticlesLoad) {
+    for (const auto& e : manifest.entries) {
+        if (e.kind == EntryKind::Font) {
+            // Every printable character has a glyph, so a label of all of them is as wide as its text.
+            std::string all;
+            for (char c = 33; c < 127; ++c) {
+                all += c;
+            }
+            engine::LabelBMFont* label = engine::LabelBMFont::create(all, e.name);
+            ASSERT_TRUE(label) << e.name;
+            EXPECT_GT(label->getContentSize().width, e.fontSize * 20.0f) << e.name;
+            EXPECT_FALSE(logContains("lacks")) << e.name;
+        } else if (e.kind == EntryKind::Particle) {
+            engine::ParticleSystem* p = engine::ParticleSystem::create(e.name);
+            ASSERT_TRUE(p) << e.name;
+            EXPECT_GT(p->getTotalParticles(), 0u) << e.name;
         }
     }
 }
