@@ -40,8 +40,9 @@ public:
     // ---- Reply parsers --------------------------------------------------------------------------
     //
     // Each takes the reply body as zero-terminated text and parses it as one JSON document. No packet
-    // when the text is absent or not JSON; otherwise a new packet whose `result` is always filled,
-    // plus the members named below. The returned RefPtr holds the packet's only reference.
+    // when the text is absent or not JSON (a text nested more than 256 levels deep counts as not JSON:
+    // the parser recurses per level); otherwise a new packet whose `result` is always filled, plus the
+    // members named below. The returned RefPtr holds the packet's only reference.
     //
     // Reading rules, shared by every record: a member is taken only when its key holds the expected
     // JSON kind, otherwise it keeps its default. Numbers the service sends as strings are read with
