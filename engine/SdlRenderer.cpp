@@ -507,8 +507,19 @@ void SdlRenderer::drawWithCpu(const QuadCommand& q, const float* xy, const float
 
     SDL_Rect area{x0, y0, w, h};
     m_cpuPixels.resize(size_t(w) * h * 4);
-    if (SDL_RenderReadPixels(m_renderer, &area, SDL_PIXELFORMAT_RGBA32, m_cpuPixels.data(), w * 4) != 0)
+    // The headless window is our own surface: read and write it in place instead of through SDL.
+    bool direct = m_surface && !level.target;
+    uint8_t* surfaceAt = nullptr;
+    if (direct) {
+        SDL_RenderFlush(m_renderer);
+        surfaceAt = static_cast<uint8_t*>(m_surface->pixels) + size_t(y0) * m_surface->pitch + size_t(x0) * 4;
+        if (SDL_ConvertPixels(w, h, m_surface->format->format, surfaceAt, m_surface->pitch,
+                              SDL_PIXELFORMAT_RGBA32, m_cpuPixels.data(), w * 4) != 0)
+            return;
+    } else if (SDL_RenderReadPixels(m_renderer, &area, SDL_PIXELFORMAT_RGBA32, m_cpuPixels.data(), w * 4) !=
+               0) {
         return;
+    }
     if (!level.target)
         for (size_t i = 3; i < m_cpuPixels.size(); i += 4)
             m_cpuPixels[i] = 255; // the window is opaque
@@ -535,6 +546,12 @@ void SdlRenderer::drawWithCpu(const QuadCommand& q, const float* xy, const float
     const float cr = q.color.r / 255.0f, cg = q.color.g / 255.0f, cb = q.color.b / 255.0f,
                 ca = q.color.a / 255.0f;
     static const int tris[2][3] = {{0, 1, 2}, {1, 3, 2}};
+    bool over = q.blend.dst == BlendFactor::OneMinusSrcAlpha &&
+                (pm ? q.blend.src == BlendFactor::One : q.blend.src == BlendFactor::SrcAlpha);
+    // A fully transparent source leaves the destination as it is under these factors.
+    bool skipsClear = (q.blend.src == BlendFactor::SrcAlpha || q.blend.src == BlendFactor::Zero ||
+                       (pm && q.blend.src == BlendFactor::One)) &&
+                      (q.blend.dst == BlendFactor::One || q.blend.dst == BlendFactor::OneMinusSrcAlpha);
     for (const auto& tri : tris) {
         float ax = xy[tri[0] * 2], ay = xy[tri[0] * 2 + 1];
         float bx = xy[tri[1] * 2], by = xy[tri[1] * 2 + 1];
@@ -545,9 +562,26 @@ void SdlRenderer::drawWithCpu(const QuadCommand& q, const float* xy, const float
         // Orient every triangle the same way so the shared diagonal is owned by exactly one of them.
         float sign = area2 > 0 ? 1.0f : -1.0f;
         const float* U = uv;
+        // Each edge function is linear in x along a row: the covered pixels of a row lie in one span.
+        const float ex[3][4] = {{bx, by, cx, cy}, {cx, cy, ax, ay}, {ax, ay, bx, by}};
         for (int py = y0; py < y1; ++py) {
-            for (int px = x0; px < x1; ++px) {
-                float fx = px + 0.5f, fy = py + 0.5f;
+            float fy = py + 0.5f;
+            float lo = float(x0), hi = float(x1);
+            for (const auto& e : ex) {
+                // edge(e0, e1, p) * sign = A * px + B, with px the pixel centre.
+                float A = -(e[3] - e[1]) * sign;
+                float B = ((e[2] - e[0]) * (fy - e[1]) + (e[3] - e[1]) * e[0]) * sign;
+                if (A > 0)
+                    lo = std::max(lo, -B / A - 1.0f);
+                else if (A < 0)
+                    hi = std::min(hi, -B / A + 1.0f);
+                else if (B < 0)
+                    hi = lo - 1; // the row misses the triangle
+            }
+            int spanStart = std::max(x0, static_cast<int>(std::floor(lo)));
+            int spanEnd = std::min(x1, static_cast<int>(std::ceil(hi)) + 1);
+            for (int px = spanStart; px < spanEnd; ++px) {
+                float fx = px + 0.5f;
                 float w0 = edge(bx, by, cx, cy, fx, fy) * sign;
                 float w1 = edge(cx, cy, ax, ay, fx, fy) * sign;
                 float w2 = edge(ax, ay, bx, by, fx, fy) * sign;
@@ -580,7 +614,21 @@ void SdlRenderer::drawWithCpu(const QuadCommand& q, const float* xy, const float
                         src[2] *= ca;
                     }
                 }
+                if (src[3] <= 0 && skipsClear)
+                    continue;
                 uint8_t* d8 = &m_cpuPixels[(size_t(py - y0) * w + (px - x0)) * 4];
+                if (over) {
+                    // The usual "source over" in integers: the same result within a step of rounding.
+                    int sa = int(src[3] * 255.0f + 0.5f), keep = 255 - sa;
+                    for (int c = 0; c < 3; ++c) {
+                        int sc = int(src[c] * 255.0f + 0.5f);
+                        int v = pm ? sc * 255 + d8[c] * keep : sc * sa + d8[c] * keep;
+                        d8[c] = uint8_t(std::min(255, (v + 127) / 255));
+                    }
+                    int va = pm ? sa * 255 + d8[3] * keep : sa * sa + d8[3] * keep;
+                    d8[3] = uint8_t(std::min(255, (va + 127) / 255));
+                    continue;
+                }
                 float dst[4] = {d8[0] / 255.0f, d8[1] / 255.0f, d8[2] / 255.0f, d8[3] / 255.0f};
                 for (int c = 0; c < 4; ++c)
                     d8[c] = toByte(src[c] * factor(q.blend.src, src, dst, c) +
@@ -589,6 +637,12 @@ void SdlRenderer::drawWithCpu(const QuadCommand& q, const float* xy, const float
         }
     }
 
+    if (direct) {
+        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, m_cpuPixels.data(), w * 4, m_surface->format->format,
+                          surfaceAt, m_surface->pitch);
+        ++m_stats.cpuDraws;
+        return;
+    }
     if (!m_scratch || m_scratchW < w || m_scratchH < h) {
         if (m_scratch)
             SDL_DestroyTexture(m_scratch);
