@@ -297,6 +297,30 @@ TEST_F(TextureLoading, DroppingUnusedTexturesKeepsTheOnesInUse) {
     EXPECT_EQ(TextureCache::shared().textureForKey("idle.png"), nullptr);
 }
 
+TEST_F(TextureLoading, DeviceCopiesAreMadeOnceAndDroppedWithTheirTextures) {
+    writeSolidPng("a.png", 2, 2, kRed);
+    writeSolidPng("b.png", 2, 2, kBlue);
+    auto* scene = Scene::create();
+    for (int i = 0; i < 50; ++i)
+        scene->addChild(Sprite::create(i % 2 ? "a.png" : "b.png"));
+    Director::shared().runWithScene(scene);
+    frames(3);
+    EXPECT_EQ(surface->stats().uploads, 2u);
+    EXPECT_EQ(surface->deviceTextureCount(), 2u);
+
+    // Pixels that change are sent again, once.
+    Texture2D* a = TextureCache::shared().textureForKey("a.png");
+    a->mutablePixels()[0] = 7;
+    a->touch();
+    frames(2);
+    EXPECT_EQ(surface->stats().uploads, 3u);
+
+    scene->removeAllChildren();
+    TextureCache::shared().removeAllTextures();
+    frame();
+    EXPECT_EQ(surface->deviceTextureCount(), 0u);
+}
+
 TEST_F(TextureLoading, ReloadAfterALostSurfaceShowsTheFilesAgain) {
     writeSolidPng("pic.png", 2, 2, kRed);
     auto* s = Sprite::create("pic.png");
