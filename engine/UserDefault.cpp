@@ -44,9 +44,10 @@ void UserDefault::load() {
         log("engine", LogLevel::Warn, "settings store %s is not readable; starting empty", m_path.c_str());
         return;
     }
-    for (auto& m : doc.GetObject()) {
-        std::string key(m.name.GetString(), m.name.GetStringLength());
-        const auto& v = m.value;
+    const rapidjson::Value& root = doc;
+    for (auto m = root.MemberBegin(); m != root.MemberEnd(); ++m) {
+        std::string key(m->name.GetString(), m->name.GetStringLength());
+        const auto& v = m->value;
         if (v.IsBool())
             m_values[key] = v.GetBool();
         else if (v.IsInt())
