@@ -3,6 +3,21 @@
 #include <cstdarg>
 #include <cstdio>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SLOT_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SLOT_TEST_ASAN 1
+#endif
+#endif
+
+#ifdef SLOT_TEST_ASAN
+// The JVM uses SIGSEGV on purpose (null checks, safepoints) and keeps memory it never frees.
+extern "C" const char* __asan_default_options() {
+    return "handle_segv=0:allow_user_segv_handler=1:detect_leaks=0";
+}
+#endif
+
 namespace bridgetest {
 
 JavaVM* createJvm() {
