@@ -28,6 +28,7 @@ struct GameConfig {
     std::string supportAddress;
     std::string socialPageUrl;
     std::string socialIconUrl;
+    // Folders; a relative one is relative to the build folder (the parent of the launcher's bin/).
     std::string writablePath;
     std::string resourcePath;
     std::string hostClass; // JNI form, "com/kvgames/slots/SlotHost"

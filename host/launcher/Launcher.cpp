@@ -50,19 +50,25 @@ bool Launcher::setUpPaths() {
         }
     }
     const GameConfig& config = GameConfig::current();
-    std::string besideBinary = executableDirectory() + "../res/";
+    // Relative folders in the configuration are relative to the build folder that holds bin/, so
+    // the game finds its resources and keeps its files in one place wherever it is started from.
+    const std::string buildFolder = executableDirectory() + "../";
+    auto resolve = [&](const std::string& path) {
+        return (path.empty() || path.front() == '/') ? path : buildFolder + path;
+    };
+    std::string besideBinary = buildFolder + "res/";
+    std::string configured = resolve(config.resourcePath);
     std::vector<std::string> search;
-    if (isDirectory(config.resourcePath))
-        search.push_back(std::filesystem::absolute(config.resourcePath).string());
-    else if (!config.resourcePath.empty())
-        engine::log(kTag, engine::LogLevel::Warn, "resource folder %s not found; using %s",
-                    config.resourcePath.c_str(), besideBinary.c_str());
-    search.push_back(besideBinary);
+    if (isDirectory(configured))
+        search.push_back(std::filesystem::weakly_canonical(configured).string());
+    else if (!configured.empty())
+        engine::log(kTag, engine::LogLevel::Warn, "resource folder %s not found; using %s", configured.c_str(),
+                    besideBinary.c_str());
+    search.push_back(std::filesystem::weakly_canonical(besideBinary).string());
     engine::FileUtils::shared().setSearchPaths(search);
 
-    std::string writable =
-        config.writablePath.empty() ? executableDirectory() + "../writable/" : config.writablePath;
-    engine::FileUtils::shared().setWritablePath(std::filesystem::absolute(writable).string());
+    std::string writable = config.writablePath.empty() ? buildFolder + "writable/" : resolve(config.writablePath);
+    engine::FileUtils::shared().setWritablePath(std::filesystem::weakly_canonical(writable).string());
     engine::UserDefault::shared().setFilePath(engine::FileUtils::shared().getWritablePath() +
                                               "UserDefault.json");
     return true;
