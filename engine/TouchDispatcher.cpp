@@ -139,34 +139,18 @@ void TouchDispatcher::dispatchClaimed(int id, Phase phase) {
     applyPending();
 }
 
-void TouchDispatcher::touchMoved(int id, Vec2 location) {
+void TouchDispatcher::forward(int id, Vec2 location, Phase phase) {
     if (!m_dispatchEvents)
         return;
     auto it = m_touches.find(id);
     if (it == m_touches.end())
-        return;
+        return; // a touch that never began
     it->second->moveTo(location);
-    dispatchClaimed(id, Phase::Moved);
+    dispatchClaimed(id, phase);
 }
 
-void TouchDispatcher::touchEnded(int id, Vec2 location) {
-    if (!m_dispatchEvents)
-        return;
-    auto it = m_touches.find(id);
-    if (it == m_touches.end())
-        return;
-    it->second->moveTo(location);
-    dispatchClaimed(id, Phase::Ended);
-}
-
-void TouchDispatcher::touchCancelled(int id, Vec2 location) {
-    if (!m_dispatchEvents)
-        return;
-    auto it = m_touches.find(id);
-    if (it == m_touches.end())
-        return;
-    it->second->moveTo(location);
-    dispatchClaimed(id, Phase::Cancelled);
-}
+void TouchDispatcher::touchMoved(int id, Vec2 location) { forward(id, location, Phase::Moved); }
+void TouchDispatcher::touchEnded(int id, Vec2 location) { forward(id, location, Phase::Ended); }
+void TouchDispatcher::touchCancelled(int id, Vec2 location) { forward(id, location, Phase::Cancelled); }
 
 } // namespace engine

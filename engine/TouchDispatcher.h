@@ -44,6 +44,7 @@ private:
     void insertHandler(Handler h);
     void applyPending();
     void dispatchClaimed(int id, Phase phase);
+    void forward(int id, Vec2 location, Phase phase);
 
     std::vector<Handler> m_handlers;
     std::vector<Handler> m_pendingAdd;
