@@ -6,6 +6,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,8 +21,48 @@ UserDefault& UserDefault::shared() {
 }
 
 void UserDefault::setFilePath(const std::string& path) {
+    std::lock_guard lock(m_mutex);
     m_path = path;
     load();
+}
+
+void UserDefault::set(const std::string& key, Value value) {
+    std::lock_guard lock(m_mutex);
+    m_values[key] = std::move(value);
+}
+
+void UserDefault::setBoolForKey(const std::string& key, bool value) { set(key, value); }
+void UserDefault::setIntegerForKey(const std::string& key, int value) { set(key, value); }
+void UserDefault::setStringForKey(const std::string& key, const std::string& value) { set(key, value); }
+
+void UserDefault::setDoubleForKey(const std::string& key, double value) {
+    // JSON has no NaN or infinity: one such value would make the whole file unreadable next start.
+    if (!std::isfinite(value)) {
+        log("engine", LogLevel::Error, "settings store: refused a value for %s that is not a finite number",
+            key.c_str());
+        return;
+    }
+    set(key, value);
+}
+
+bool UserDefault::hasKey(const std::string& key) const {
+    std::lock_guard lock(m_mutex);
+    return m_values.count(key) != 0;
+}
+
+void UserDefault::removeKey(const std::string& key) {
+    std::lock_guard lock(m_mutex);
+    m_values.erase(key);
+}
+
+void UserDefault::clear() {
+    std::lock_guard lock(m_mutex);
+    m_values.clear();
+}
+
+void UserDefault::setBeforeRenameHook(std::function<bool()> hook) {
+    std::lock_guard lock(m_mutex);
+    m_beforeRename = std::move(hook);
 }
 
 void UserDefault::load() {
@@ -65,6 +106,7 @@ const UserDefault::Value* UserDefault::find(const std::string& key) const {
 }
 
 bool UserDefault::getBoolForKey(const std::string& key, bool defaultValue) const {
+    std::lock_guard lock(m_mutex);
     const Value* v = find(key);
     if (!v)
         return defaultValue;
@@ -79,6 +121,7 @@ bool UserDefault::getBoolForKey(const std::string& key, bool defaultValue) const
 }
 
 int UserDefault::getIntegerForKey(const std::string& key, int defaultValue) const {
+    std::lock_guard lock(m_mutex);
     const Value* v = find(key);
     if (!v)
         return defaultValue;
@@ -92,6 +135,7 @@ int UserDefault::getIntegerForKey(const std::string& key, int defaultValue) cons
 }
 
 double UserDefault::getDoubleForKey(const std::string& key, double defaultValue) const {
+    std::lock_guard lock(m_mutex);
     const Value* v = find(key);
     if (!v)
         return defaultValue;
@@ -109,6 +153,7 @@ float UserDefault::getFloatForKey(const std::string& key, float defaultValue) co
 }
 
 std::string UserDefault::getStringForKey(const std::string& key, const std::string& defaultValue) const {
+    std::lock_guard lock(m_mutex);
     const Value* v = find(key);
     if (!v)
         return defaultValue;
@@ -124,28 +169,34 @@ std::string UserDefault::getStringForKey(const std::string& key, const std::stri
 }
 
 bool UserDefault::flush() {
+    std::lock_guard lock(m_mutex);
     if (m_path.empty())
         return true;
     rapidjson::StringBuffer out;
     rapidjson::Writer<rapidjson::StringBuffer> w(out);
-    w.StartObject();
+    bool written = w.StartObject();
     for (const auto& [key, value] : m_values) {
-        w.Key(key.c_str(), static_cast<rapidjson::SizeType>(key.size()));
-        std::visit(
-            [&](const auto& v) {
-                using T = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<T, int>)
-                    w.Int(v);
-                else if constexpr (std::is_same_v<T, bool>)
-                    w.Bool(v);
-                else if constexpr (std::is_same_v<T, double>)
-                    w.Double(v);
-                else
-                    w.String(v.c_str(), static_cast<rapidjson::SizeType>(v.size()));
-            },
-            value);
+        written = written && w.Key(key.c_str(), static_cast<rapidjson::SizeType>(key.size()));
+        written = written && std::visit(
+                                 [&](const auto& v) {
+                                     using T = std::decay_t<decltype(v)>;
+                                     if constexpr (std::is_same_v<T, int>)
+                                         return w.Int(v);
+                                     else if constexpr (std::is_same_v<T, bool>)
+                                         return w.Bool(v);
+                                     else if constexpr (std::is_same_v<T, double>)
+                                         return w.Double(v);
+                                     else
+                                         return w.String(v.c_str(), static_cast<rapidjson::SizeType>(v.size()));
+                                 },
+                                 value);
     }
-    w.EndObject();
+    written = written && w.EndObject();
+    if (!written) {
+        // Never replace a readable store with one the next start could not read.
+        log("engine", LogLevel::Error, "settings store %s: a value cannot be written; store kept", m_path.c_str());
+        return false;
+    }
 
     std::filesystem::path target(m_path);
     std::error_code ec;

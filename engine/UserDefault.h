@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <variant>
 
@@ -13,6 +14,8 @@ namespace engine {
 //
 // `flush` writes the whole store to a temporary file next to the store and renames it over the old
 // one, so a crash at any point leaves either the previous store or the new one, never half a file.
+// The game uses it on the main thread; the host's callbacks may reach it from another, so every
+// operation takes the store's lock.
 class UserDefault {
 public:
     static UserDefault& shared();
@@ -28,27 +31,30 @@ public:
     double getDoubleForKey(const std::string& key, double defaultValue = 0) const;
     std::string getStringForKey(const std::string& key, const std::string& defaultValue = "") const;
 
-    void setBoolForKey(const std::string& key, bool value) { m_values[key] = value; }
-    void setIntegerForKey(const std::string& key, int value) { m_values[key] = value; }
-    void setFloatForKey(const std::string& key, float value) { m_values[key] = static_cast<double>(value); }
-    void setDoubleForKey(const std::string& key, double value) { m_values[key] = value; }
-    void setStringForKey(const std::string& key, const std::string& value) { m_values[key] = value; }
-    bool hasKey(const std::string& key) const { return m_values.count(key) != 0; }
-    void removeKey(const std::string& key) { m_values.erase(key); }
-    void clear() { m_values.clear(); }
+    void setBoolForKey(const std::string& key, bool value);
+    void setIntegerForKey(const std::string& key, int value);
+    // A value that is not finite (NaN, infinity) cannot be stored as a number: it is refused and logged.
+    void setFloatForKey(const std::string& key, float value) { setDoubleForKey(key, value); }
+    void setDoubleForKey(const std::string& key, double value);
+    void setStringForKey(const std::string& key, const std::string& value);
+    bool hasKey(const std::string& key) const;
+    void removeKey(const std::string& key);
+    void clear();
 
     // Returns false (and keeps the previous file) when the store cannot be written.
     bool flush();
 
     // Test hook, run after the temporary file is complete and before the rename; returning false stops
     // the flush there, as a crash at that moment would.
-    void setBeforeRenameHook(std::function<bool()> hook) { m_beforeRename = std::move(hook); }
+    void setBeforeRenameHook(std::function<bool()> hook);
 
 private:
     using Value = std::variant<int, bool, double, std::string>;
-    const Value* find(const std::string& key) const;
+    const Value* find(const std::string& key) const; // with the lock held
     void load();
+    void set(const std::string& key, Value value);
 
+    mutable std::mutex m_mutex;
     std::string m_path;
     std::map<std::string, Value> m_values;
     std::function<bool()> m_beforeRename;

@@ -7,6 +7,7 @@
 #include "engine/Random.h"
 #include "engine/UserDefault.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -55,6 +56,18 @@ TEST_F(Storage, FlushInterruptedBeforeItsRenameLeavesThePreviousStoreIntact) {
 
     store().setFilePath(storePath()); // the next start
     EXPECT_EQ(store().getIntegerForKey("playcount"), 1);
+}
+
+TEST_F(Storage, NumberThatIsNotFiniteIsRefusedSoTheStoreStaysReadable) {
+    store().setIntegerForKey("playcount", 7);
+    store().setFloatForKey("ratio", 0.25f);
+    store().setDoubleForKey("ratio", std::nan(""));
+    store().setFloatForKey("other", INFINITY);
+    EXPECT_FALSE(store().hasKey("other"));
+    ASSERT_TRUE(store().flush());
+    store().setFilePath(storePath());
+    EXPECT_EQ(store().getIntegerForKey("playcount"), 7);
+    EXPECT_FLOAT_EQ(store().getFloatForKey("ratio"), 0.25f);
 }
 
 TEST_F(Storage, UnreadableStoreStartsEmpty) {
