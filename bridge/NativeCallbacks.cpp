@@ -18,8 +18,17 @@ using jni::kLogTag;
 
 namespace {
 
-// Scene graph and settings belong to the main thread; a host that calls from elsewhere gets its call
-// run at the start of the next frame instead of racing the frame loop.
+// Nothing may unwind into the VM.
+void guarded(const char* name, const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        engine::log(kLogTag, LogLevel::Error, "%s failed: %s", name, e.what());
+    }
+}
+
+// The scene graph belongs to the main thread; a host that calls from elsewhere gets its call run at
+// the start of the next frame instead of racing the frame loop.
 void onMainThread(const char* name, std::function<void()> work) {
     try {
         if (engine::isMainThread()) {
@@ -38,7 +47,7 @@ void onMainThread(const char* name, std::function<void()> work) {
 void execute(const char* name, engine::RefPtr<engine::CallFunc> action, const std::string* text) {
     if (text)
         action->setObject(engine::String::create(*text));
-    if (!action->runOnTargetNode())
+    if (!action->dispatch())
         engine::log(kLogTag, LogLevel::Debug, "%s: the callback's target is gone; nothing runs", name);
     action->retain();
     action->autorelease();
@@ -90,21 +99,25 @@ void JNICALL nativeSetUserDefaultBoolForKey(JNIEnv* env, jobject, jstring key, j
     }
     std::string k = jni::toStdString(env, key);
     bool v = value == JNI_TRUE;
-    onMainThread("nativeSetUserDefaultBoolForKey", [k = std::move(k), v] {
+    // The settings store takes its own lock, so this is on disk when the host's call returns, from
+    // whichever thread it comes.
+    guarded("nativeSetUserDefaultBoolForKey", [&] {
         engine::UserDefault& store = engine::UserDefault::shared();
         store.setBoolForKey(k, v);
         store.flush();
     });
 }
 
+// Purchase logs are saved at once whatever the thread: the host sends the log right after, and a
+// save left waiting for a frame (none run while the store's screen is in front) could be lost.
 void JNICALL nativeSavePaylogCache(JNIEnv* env, jobject, jstring log) {
     std::string text = jni::toStdString(env, log);
-    onMainThread("nativeSavePaylogCache", [text = std::move(text)] { PaylogCache::save(text); });
+    guarded("nativeSavePaylogCache", [&] { PaylogCache::save(text); });
 }
 
 void JNICALL nativeRemovePaylogCache(JNIEnv* env, jobject, jstring log) {
     std::string text = jni::toStdString(env, log);
-    onMainThread("nativeRemovePaylogCache", [text = std::move(text)] { PaylogCache::remove(text); });
+    guarded("nativeRemovePaylogCache", [&] { PaylogCache::remove(text); });
 }
 
 const JNINativeMethod kMethods[] = {

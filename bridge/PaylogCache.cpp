@@ -5,10 +5,24 @@
 #include "engine/Log.h"
 #include "engine/UserDefault.h"
 
+#include <algorithm>
+#include <mutex>
+
 namespace {
+
+// The host may save a log from its own thread while the game replays or removes one: each change is
+// one read-modify-write of the stored text.
+std::mutex g_cacheMutex;
 
 std::string escape(std::string log) {
     replaceString(log, "&", ";amp;");
+    replaceString(log, ",", ";comma;");
+    return log;
+}
+
+std::string unescape(std::string log) {
+    replaceString(log, ";comma;", ",");
+    replaceString(log, ";amp;", "&");
     return log;
 }
 
@@ -31,16 +45,17 @@ void store(const std::string& value) {
 
 bool PaylogCache::save(const std::string& log) {
     // The log itself is never written to the log: it carries the purchase receipt.
-    if (log.empty() || log.find(',') != std::string::npos) {
-        engine::log(jni::kLogTag, engine::LogLevel::Error,
-                    "savePaylogCache: refused a purchase log that is empty or contains ','");
+    if (log.empty()) {
+        engine::log(jni::kLogTag, engine::LogLevel::Error, "savePaylogCache: refused an empty purchase log");
         return false;
     }
+    std::lock_guard lock(g_cacheMutex);
     store(engine::UserDefault::shared().getStringForKey(kKey) + escape(log) + ",");
     return true;
 }
 
 void PaylogCache::remove(const std::string& log) {
+    std::lock_guard lock(g_cacheMutex);
     std::string target = escape(log);
     std::string kept;
     for (const auto& piece : storedPieces())
@@ -50,14 +65,27 @@ void PaylogCache::remove(const std::string& log) {
 }
 
 std::vector<std::string> PaylogCache::entries() {
+    std::lock_guard lock(g_cacheMutex);
     std::vector<std::string> logs = storedPieces();
     for (auto& log : logs)
-        replaceString(log, ";amp;", "&");
+        log = unescape(std::move(log));
     return logs;
 }
 
 void PaylogCache::replay(const std::function<void(const std::string& log)>& send) {
-    for (const auto& log : entries())
+    std::vector<std::string> logs = entries();
+    for (const auto& log : logs)
         send(log);
-    store("");
+    // Only what was replayed goes: a log the host saved meanwhile stays for the next start.
+    std::lock_guard lock(g_cacheMutex);
+    std::vector<std::string> now = storedPieces();
+    for (const auto& log : logs) {
+        auto it = std::find_if(now.begin(), now.end(), [&](const std::string& p) { return unescape(p) == log; });
+        if (it != now.end())
+            now.erase(it);
+    }
+    std::string kept;
+    for (const auto& piece : now)
+        kept += piece + ",";
+    store(kept);
 }

@@ -373,10 +373,17 @@ void VelLibController::removePaylogCache(const std::string& log) {
 }
 
 void VelLibController::restorePaylog(engine::CallFunc* callback) {
-    const std::string url = GameConfig::current().gameServiceUrl + "/order/setPaylog";
-    // The outcome is not examined: a log the service did not take is not retried.
-    PaylogCache::replay(
-        [&url](const std::string& log) { KvHttpClient::sharedInstance()->startSyncLoad(url, log); });
+    const std::string base = GameConfig::current().gameServiceUrl;
+    if (base.empty()) {
+        // Without an address nothing could be sent; emptying the cache would lose the purchases.
+        engine::log(jni::kLogTag, engine::LogLevel::Error,
+                    "restorePaylog: no game service address configured; purchase logs kept");
+    } else {
+        const std::string url = base + "/order/setPaylog";
+        // The outcome is not examined: a log the service did not take is not retried.
+        PaylogCache::replay(
+            [&url](const std::string& log) { KvHttpClient::sharedInstance()->startSyncLoad(url, log); });
+    }
     if (callback)
-        callback->runOnTargetNode();
+        callback->dispatch();
 }

@@ -53,4 +53,12 @@ bool CallFunc::runOnTargetNode() {
     return true;
 }
 
+bool CallFunc::dispatch() {
+    if (runOnTargetNode())
+        return true;
+    if (m_hasTarget && !getCallbackTarget())
+        return false;
+    return execute();
+}
+
 } // namespace engine

@@ -37,6 +37,10 @@ public:
     // Runs this action as an immediate action on its callback target node (the method then runs in
     // the action manager's next pass). Returns false, doing nothing, when that node is gone.
     bool runOnTargetNode();
+    // How a completion is delivered: on its target node when the target is a node (nothing once that
+    // node is gone), otherwise called now, unless its target object is gone. Returns whether it ran
+    // or was started.
+    bool dispatch();
 
     Ref* getObject() const { return m_object.get(); }
     void setObject(Ref* object) { m_object = object; }

@@ -30,9 +30,7 @@ public:
 // no node; a handler that cannot run gives its data up again.
 void runHandler(engine::CallFuncO* handler, ResponseData* data) {
     data->attachTo(handler);
-    if (handler->runOnTargetNode())
-        return;
-    if (!handler->execute())
+    if (!handler->dispatch())
         releaseResponseData(data);
 }
 

@@ -208,6 +208,12 @@ void BridgeTest::hostSetBool(const std::string& key, bool value) {
     env()->DeleteLocalRef(s);
 }
 
+void BridgeTest::hostSavePaylogFromOtherThread(const std::string& log) {
+    jstring s = newJavaString(log);
+    EXPECT_TRUE(callStaticVoid(env(), kRecordingHost, "callSavePaylogFromOtherThread", "(Ljava/lang/String;)V", s));
+    env()->DeleteLocalRef(s);
+}
+
 void BridgeTest::hostSavePaylog(const std::string& log) {
     jstring s = newJavaString(log);
     EXPECT_TRUE(callStaticVoid(env(), kRecordingHost, "callSavePaylog", "(Ljava/lang/String;)V", s));

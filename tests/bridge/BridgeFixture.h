@@ -48,6 +48,7 @@ protected:
     void hostSetInteger(int64_t address, int value);
     void hostSetBool(const std::string& key, bool value);
     void hostSavePaylog(const std::string& log);
+    void hostSavePaylogFromOtherThread(const std::string& log);
     void hostRemovePaylog(const std::string& log);
 
     // Java system properties (the desktop host's settings); cleared again after the test.

@@ -142,6 +142,16 @@ TEST_F(Callbacks, CallbackWhoseTargetIsGoneIsDroppedQuietly) {
     EXPECT_TRUE(weak.expired());
 }
 
+TEST_F(Callbacks, CallbackBoundToNoNodeRunsWhenTheHostExecutesIt) {
+    int calls = 0;
+    auto* cb = engine::CallFunc::create([&calls] { ++calls; });
+    bridge->FBLogout(cb);
+    hostExecute(handleOf(cb));
+    EXPECT_EQ(calls, 1);
+    frames(2);
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_F(Callbacks, AlertPassesZeroForAMissingCallbackAndGivesBothHandlesBack) {
     auto* first = probeCallback();
     bridge->showAlert("Gift", "Collect it?", "OK", first, "", nullptr);

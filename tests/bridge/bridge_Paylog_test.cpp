@@ -4,6 +4,7 @@
 
 #include "bridge/PaylogCache.h"
 #include "bridge/VelLibController.h"
+#include "engine/Director.h"
 #include "engine/UserDefault.h"
 
 #include <httplib.h>
@@ -115,15 +116,25 @@ TEST_F(Paylog, RemovingALogRemovesEveryCopyAndNothingElse) {
     }
 }
 
-TEST_F(Paylog, LogThatCannotBeReadBackIsRefused) {
+TEST_F(Paylog, LogHoldingTheSeparatorIsStoredEscapedAndAnEmptyOneIsRefused) {
+    hostSavePaylog("receipt={\"a\":1,\"b\":2}&sig=x");
+    EXPECT_EQ(storedOnDisk(), "receipt={\"a\":1;comma;\"b\":2};amp;sig=x,");
+    EXPECT_EQ(PaylogCache::entries(), std::vector<std::string>{"receipt={\"a\":1,\"b\":2}&sig=x"});
+    hostRemovePaylog("receipt={\"a\":1,\"b\":2}&sig=x");
+    EXPECT_EQ(storedOnDisk(), "");
+
     hostSavePaylog("kept=1");
-    for (const std::string log : {"a=1,b=2", ""}) {
-        SCOPED_TRACE(log);
-        clearLog();
-        bridge->savePaylogCache(log);
-        EXPECT_EQ(storedOnDisk(), "kept=1,");
-        EXPECT_TRUE(logContains("refused a purchase log"));
-    }
+    bridge->savePaylogCache("");
+    EXPECT_EQ(storedOnDisk(), "kept=1,");
+    EXPECT_TRUE(logContains("refused an empty purchase log"));
+}
+
+TEST_F(Paylog, LogSavedFromAnotherThreadIsOnDiskBeforeTheHostsCallReturns) {
+    // No frame runs while the store's screen is in front: the save must not wait for one.
+    engine::Director::shared().stopAnimation();
+    hostSavePaylogFromOtherThread("order=9");
+    EXPECT_EQ(storedOnDisk(), "order=9,");
+    engine::Director::shared().startAnimation();
 }
 
 TEST_F(Paylog, BridgeOperationsAndHostCallbacksShareOneCache) {
@@ -157,6 +168,30 @@ TEST_F(Paylog, ReplayOfAnEmptyCacheSendsNothingAndStillCallsBack) {
     frame();
     EXPECT_EQ(probe->calls, 1);
     EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(Paylog, ReplayKeepsALogSavedWhileItRuns) {
+    hostSavePaylog("order=1");
+    PaylogCache::replay([](const std::string&) { PaylogCache::save("order=2&late=1"); });
+    EXPECT_EQ(storedOnDisk(), "order=2;amp;late=1,");
+}
+
+TEST_F(Paylog, ReplayWithoutAServiceAddressKeepsTheCacheAndStillCallsBack) {
+    overrideConfig({{"gameServiceUrl", ""}});
+    hostSavePaylog("order=4");
+    bridge->restorePaylog(probeCallback());
+    EXPECT_EQ(storedOnDisk(), "order=4,");
+    EXPECT_TRUE(logContains("purchase logs kept"));
+    frame();
+    EXPECT_EQ(probe->calls, 1);
+}
+
+TEST_F(Paylog, ReplayCallsBackACallbackBoundToNoNode) {
+    PaylogServer server;
+    overrideConfig({{"gameServiceUrl", server.baseUrl()}});
+    int calls = 0;
+    bridge->restorePaylog(engine::CallFunc::create([&calls] { ++calls; }));
+    EXPECT_EQ(calls, 1);
 }
 
 TEST_F(Paylog, ReplayThatCannotReachTheServiceIsNotRetried) {

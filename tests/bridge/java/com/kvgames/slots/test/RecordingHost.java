@@ -228,6 +228,12 @@ public class RecordingHost {
     }
 
     // A host that breaks the threading rule: executes from a thread of its own.
+    public static void callSavePaylogFromOtherThread(String log) throws InterruptedException {
+        Thread t = new Thread(() -> new RecordingHost().nativeSavePaylogCache(log));
+        t.start();
+        t.join();
+    }
+
     public static void callExecuteFromOtherThread(long handle) throws InterruptedException {
         Thread t = new Thread(() -> new RecordingHost().nativeExecute(handle));
         t.start();
