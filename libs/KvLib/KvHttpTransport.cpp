@@ -21,8 +21,10 @@ namespace {
 
 constexpr long kConnectTimeoutSeconds = 15;
 constexpr int kSyncTimeoutSeconds = 30;
-// A reply's announced length is only a hint: never reserve more than this up front.
-constexpr curl_off_t kMaxReserve = curl_off_t(512) << 20;
+// A reply's announced length is only a hint (a server may announce far more than it sends): never
+// reserve more than this up front; a body that really is longer still grows as it arrives.
+constexpr curl_off_t kMaxReserveDownload = curl_off_t(64) << 20;
+constexpr curl_off_t kMaxReserveReply = curl_off_t(1) << 20;
 
 std::atomic<int> g_running{0};
 std::atomic<bool> g_shuttingDown{false};
@@ -76,7 +78,9 @@ size_t onBody(char* bytes, size_t size, size_t count, void* user) {
             curl_off_t length = -1;
             if (curl_easy_getinfo(ex->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
                 length > 0)
-                data.reserve(static_cast<size_t>(std::min(length, kMaxReserve)) + 1);
+                data.reserve(static_cast<size_t>(std::min(
+                                 length, ex->record->isDownload ? kMaxReserveDownload : kMaxReserveReply)) +
+                             1);
         }
         data.insert(data.end(), bytes, bytes + n);
     } catch (const std::bad_alloc&) {
