@@ -45,6 +45,46 @@ constexpr uint8_t kPvrFormatRgba8888[8] = {'r', 'g', 'b', 'a', 8, 8, 8, 8};
 // Largest archive content accepted: a full-size RGBA texture plus room for metadata.
 constexpr uint64_t kMaxArchiveContent = uint64_t(kMaxImageSide) * kMaxImageSide * 4 + 1024 * 1024;
 
+// Width and height from a PNG's IHDR or a JPEG's frame header, read before anything is decoded, so a
+// small file that claims a huge picture is refused without allocating for it.
+bool probeImageSize(const uint8_t* b, size_t size, uint32_t& w, uint32_t& h) {
+    static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (size >= 24 && std::memcmp(b, kPng, 8) == 0 && std::memcmp(b + 12, "IHDR", 4) == 0) {
+        w = readBE32(b + 16);
+        h = readBE32(b + 20);
+        return true;
+    }
+    if (size < 4 || b[0] != 0xFF || b[1] != 0xD8)
+        return false;
+    size_t i = 2;
+    while (i + 4 <= size) {
+        if (b[i] != 0xFF)
+            return false;
+        uint8_t marker = b[i + 1];
+        if (marker == 0xFF) { // fill byte
+            ++i;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9)) { // no length
+            i += 2;
+            continue;
+        }
+        size_t length = readBE16(b + i + 2);
+        if (length < 2)
+            return false;
+        bool frameHeader = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frameHeader) {
+            if (i + 9 > size)
+                return false;
+            h = readBE16(b + i + 5);
+            w = readBE16(b + i + 7);
+            return true;
+        }
+        i += 2 + length;
+    }
+    return false;
+}
+
 } // namespace
 
 bool decodeImage(const uint8_t* bytes, size_t size, DecodedImage& out, std::string* error) {
@@ -52,6 +92,12 @@ bool decodeImage(const uint8_t* bytes, size_t size, DecodedImage& out, std::stri
         return fail(error, "empty image file");
     if (size > 0x7fffffff)
         return fail(error, "image file too large");
+    uint32_t claimedW = 0, claimedH = 0;
+    if (!probeImageSize(bytes, size, claimedW, claimedH))
+        return fail(error, "not a PNG or JPEG image");
+    if (claimedW == 0 || claimedH == 0 || claimedW > uint32_t(kMaxImageSide) || claimedH > uint32_t(kMaxImageSide) ||
+        uint64_t(claimedW) * claimedH > kMaxImagePixels)
+        return fail(error, "image size out of range");
     initImageLoaders();
     SDL_RWops* rw = SDL_RWFromConstMem(bytes, static_cast<int>(size));
     if (!rw)
@@ -59,7 +105,8 @@ bool decodeImage(const uint8_t* bytes, size_t size, DecodedImage& out, std::stri
     SurfacePtr loaded(IMG_Load_RW(rw, 1), &SDL_FreeSurface);
     if (!loaded)
         return fail(error, "not a PNG or JPEG image");
-    if (loaded->w <= 0 || loaded->h <= 0 || loaded->w > kMaxImageSide || loaded->h > kMaxImageSide)
+    if (loaded->w <= 0 || loaded->h <= 0 || loaded->w > kMaxImageSide || loaded->h > kMaxImageSide ||
+        uint64_t(loaded->w) * loaded->h > kMaxImagePixels)
         return fail(error, "image size out of range");
     SurfacePtr rgba(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0), &SDL_FreeSurface);
     if (!rgba)
@@ -129,7 +176,8 @@ bool decodeTextureArchive(const uint8_t* bytes, size_t size, DecodedImage& out, 
     uint32_t metadata = readLE32(h + 48);
     if (colourSpace != 0 || channelType != 0)
         return fail(error, "PVR colour space or channel type unsupported");
-    if (width == 0 || height == 0 || width > uint32_t(kMaxImageSide) || height > uint32_t(kMaxImageSide))
+    if (width == 0 || height == 0 || width > uint32_t(kMaxImageSide) || height > uint32_t(kMaxImageSide) ||
+        uint64_t(width) * height > kMaxImagePixels)
         return fail(error, "PVR size out of range");
     if (depth != 1 || surfaces != 1 || faces != 1 || mipmaps < 1)
         return fail(error, "PVR texture is not one flat image");

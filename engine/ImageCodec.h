@@ -16,6 +16,8 @@ struct DecodedImage {
 };
 
 inline constexpr int kMaxImageSide = 8192;
+// At most this many pixels in one image (64 MB of RGBA), whatever its shape.
+inline constexpr uint64_t kMaxImagePixels = uint64_t(4096) * 4096;
 
 // PNG or JPEG (SDL_image). False with the reason when the bytes are not an image we can use.
 bool decodeImage(const uint8_t* bytes, size_t size, DecodedImage& out, std::string* error = nullptr);

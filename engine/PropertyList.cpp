@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -44,6 +45,8 @@ bool convert(plist_t node, PlistValue& out, int depth) {
     case PLIST_REAL: {
         double d = 0;
         plist_get_real_val(node, &d);
+        if (!std::isfinite(d))
+            return false; // no size, position or colour of ours is infinite
         out = PlistValue::makeReal(d);
         return true;
     }
@@ -115,7 +118,7 @@ bool parseNumber(const std::string& s, double& out) {
     char* end = nullptr;
     errno = 0;
     double d = std::strtod(begin, &end);
-    if (end == begin || errno == ERANGE)
+    if (end == begin || errno == ERANGE || !std::isfinite(d))
         return false;
     while (std::isspace(static_cast<unsigned char>(*end)))
         ++end;

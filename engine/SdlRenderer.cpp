@@ -438,6 +438,9 @@ void SdlRenderer::drawQuad(const QuadCommand& q) {
     const Level& level = m_levels.back();
     if (level.dead || (level.scissorOn && level.clipEmpty))
         return;
+    for (const Vec2& c : q.corners)
+        if (!std::isfinite(c.x) || !std::isfinite(c.y))
+            return; // a node with a broken size or position draws nothing rather than garbage
     float xy[8];
     for (int i = 0; i < 4; ++i)
         toPixels(q.corners[i], xy[i * 2], xy[i * 2 + 1]);

@@ -1,5 +1,7 @@
 #include "render_Support.h"
 
+#include "engine/ImageCodec.h"
+
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 
@@ -208,6 +210,12 @@ TEST_F(SheetLoading, MalformedSheetsAreRefusedWhole) {
         {"bad offset",
          sheetPlist({{"a.png", good}, {"b.png", frameBody("{{0,0},{2,2}}", false, "{x,0}", "{2,2}", "")}},
                     "tex.png")},
+        {"rectangle that is not a number",
+         sheetPlist({{"a.png", good}, {"b.png", frameBody("{{nan,0},{2,2}}", false, "{0,0}", "{2,2}", "")}},
+                    "tex.png")},
+        {"infinite offset",
+         sheetPlist({{"a.png", good}, {"b.png", frameBody("{{0,0},{2,2}}", false, "{inf,-inf}", "{2,2}", "")}},
+                    "tex.png")},
         {"outside the texture",
          sheetPlist({{"a.png", good}, {"b.png", frameBody("{{6,0},{2,3}}", true, "{0,0}", "{2,3}", "")}},
                     "tex.png")},
@@ -280,6 +288,30 @@ TEST_F(TextureLoading, ArchivesAreReadOrRefusedWithoutReadingPastTheirEnd) {
         clearLog();
         EXPECT_EQ(TextureCache::shared().addImage(name), nullptr) << c.name;
         EXPECT_TRUE(logContains("refused")) << c.name;
+    }
+}
+
+TEST_F(TextureLoading, PictureThatClaimsAHugeSizeIsRefusedBeforeItIsDecoded) {
+    // Only the headers: a decoder would have to allocate for the claimed size before finding out.
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                0, 0, 0x3e, 0x80, 0, 0, 0x3e, 0x80, 8, 6, 0, 0, 0};      // 16000 x 16000
+    std::vector<uint8_t> wide = png;
+    wide[18] = 0x1f, wide[19] = 0x40, wide[22] = 0x1f, wide[23] = 0x40;             // 8000 x 8000
+    std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0,                 // a 4-byte APP0
+                                 0xFF, 0xC0, 0, 11, 8, 0x4e, 0x20, 0x4e, 0x20, 1, 1, 0x11, 0}; // 20000 x 20000
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* why;
+    } cases[] = {{"png too tall and wide", png, "image size out of range"},
+                 {"png within each side but too many pixels", wide, "image size out of range"},
+                 {"jpeg too large", jpeg, "image size out of range"},
+                 {"neither png nor jpeg", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, "not a PNG or JPEG image"}};
+    for (const auto& c : cases) {
+        DecodedImage out;
+        std::string why;
+        EXPECT_FALSE(decodeImage(c.bytes.data(), c.bytes.size(), out, &why)) << c.name;
+        EXPECT_EQ(why, c.why) << c.name;
     }
 }
 
