@@ -20,7 +20,9 @@ void TouchDispatcher::addTargetedDelegate(TargetedTouchDelegate* delegate, int p
     h.priority = priority;
     h.swallows = swallowsTouches;
     if (m_dispatching) {
-        std::erase(m_pendingRemove, delegate);
+        // Takes effect after the dispatch, replacing any registration the receiver has by then
+        // (a receiver that leaves and comes back with other settings keeps the new ones).
+        std::erase_if(m_pendingAdd, [&](const Handler& p) { return p.delegate == delegate; });
         m_pendingAdd.push_back(std::move(h));
         return;
     }
@@ -51,9 +53,13 @@ void TouchDispatcher::removeAllDelegates() {
 }
 
 void TouchDispatcher::setPriority(int priority, TargetedTouchDelegate* delegate) {
+    if (m_dispatching) {
+        m_pendingPriority.emplace_back(delegate, priority);
+        return;
+    }
     auto it = std::find_if(m_handlers.begin(), m_handlers.end(),
                            [&](const Handler& h) { return h.delegate == delegate; });
-    if (it == m_handlers.end() || m_dispatching)
+    if (it == m_handlers.end())
         return;
     Handler h = std::move(*it);
     m_handlers.erase(it);
@@ -76,14 +82,23 @@ void TouchDispatcher::applyPending() {
     m_pendingRemove.clear();
     auto adds = std::move(m_pendingAdd);
     m_pendingAdd.clear();
-    for (auto& h : adds)
-        if (!isRegistered(h.delegate))
-            insertHandler(std::move(h));
+    for (auto& h : adds) {
+        std::erase_if(m_handlers, [&](const Handler& e) { return e.delegate == h.delegate; });
+        insertHandler(std::move(h));
+    }
+    auto priorities = std::move(m_pendingPriority);
+    m_pendingPriority.clear();
+    for (auto& [delegate, priority] : priorities)
+        setPriority(priority, delegate);
 }
 
 void TouchDispatcher::touchBegan(int id, Vec2 location) {
     if (!m_dispatchEvents)
         return;
+    // A finger that begins again before its end arrived: the old touch is cancelled for whoever holds
+    // it, so its claimers never take the new touch's end for their own.
+    if (auto old = m_touches.find(id); old != m_touches.end())
+        dispatchClaimed(id, Phase::Cancelled);
     RefPtr<Touch> touch = makeRef(new Touch(id, location));
     m_touches[id] = touch;
     m_dispatching = true;

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -49,6 +50,7 @@ private:
     std::vector<Handler> m_handlers;
     std::vector<Handler> m_pendingAdd;
     std::vector<TargetedTouchDelegate*> m_pendingRemove;
+    std::vector<std::pair<TargetedTouchDelegate*, int>> m_pendingPriority;
     bool m_pendingRemoveAll = false;
     bool m_dispatching = false;
     bool m_dispatchEvents = true;

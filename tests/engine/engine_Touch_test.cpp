@@ -10,23 +10,23 @@ namespace {
 // A receiver that claims touches inside its rectangle and records what it gets.
 class Receiver : public Ref, public TargetedTouchDelegate {
 public:
-    Receiver(std::string name, std::vector<std::string>* log, bool claims = true)
-        : m_name(std::move(name)), m_log(log), m_claims(claims) {}
+    Receiver(std::string name, std::vector<std::string>* log, bool claim = true)
+        : claims(claim), m_name(std::move(name)), m_log(log) {}
     bool touchBegan(Touch*) override {
         m_log->push_back(m_name + " began");
         if (onBegan)
             onBegan();
-        return m_claims;
+        return claims;
     }
     void touchMoved(Touch*) override { m_log->push_back(m_name + " moved"); }
     void touchEnded(Touch*) override { m_log->push_back(m_name + " ended"); }
     void touchCancelled(Touch*) override { m_log->push_back(m_name + " cancelled"); }
     std::function<void()> onBegan;
+    bool claims;
 
 private:
     std::string m_name;
     std::vector<std::string>* m_log;
-    bool m_claims;
 };
 
 class TouchDispatch : public testsupport::EngineTest {
@@ -99,6 +99,42 @@ TEST_F(TouchDispatch, ChangesDuringADispatchTakeEffectAfterIt) {
     tap(1, 1);
     EXPECT_EQ(log, (std::vector<std::string>{"added began", "added ended"}));
     EXPECT_EQ(d().delegateCount(), 2u);
+}
+
+TEST_F(TouchDispatch, ReceiverThatComesBackDuringADispatchKeepsItsNewSettings) {
+    auto a = make("a"), b = make("b");
+    d().addTargetedDelegate(b.get(), 0, false);
+    d().addTargetedDelegate(a.get(), 0, false); // asked first, does not swallow
+    a->onBegan = [&] {
+        // Leaves and comes back swallowing (a node moved to another parent inside its handler).
+        d().removeDelegate(a.get());
+        d().addTargetedDelegate(a.get(), 0, true);
+    };
+    tap(1, 1);
+    a->onBegan = nullptr;
+    log.clear();
+    tap(1, 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a began", "a ended"})) << "b no longer sees the touch";
+
+    // A priority change asked for during a dispatch is not lost either.
+    a->onBegan = [&] { d().setPriority(10, a.get()); };
+    tap(1, 1);
+    a->onBegan = nullptr;
+    log.clear();
+    tap(1, 1);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "b began") << "a now comes after b";
+}
+
+TEST_F(TouchDispatch, FingerThatBeginsAgainCancelsItsOldTouchForItsClaimers) {
+    auto button = make("button");
+    d().addTargetedDelegate(button.get(), 0, false);
+    touchDown(1, 1); // the button claims it; the end is lost
+    button->claims = false;
+    touchDown(5, 5); // the same finger again, somewhere the button refuses
+    touchUp(5, 5);
+    EXPECT_EQ(log, (std::vector<std::string>{"button began", "button cancelled", "button began"}))
+        << "the refused touch's end must not reach the button as a tap";
 }
 
 TEST_F(TouchDispatch, FingersAreTrackedSeparately) {
