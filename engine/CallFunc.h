@@ -16,9 +16,11 @@ class Node;
 // with an object carried by the action.
 class CallFunc : public ActionInstant {
 public:
-    template <class T> static CallFunc* create(T* target, void (T::*method)()) {
+    // The method may belong to a base class of the target's class. A null target calls nothing.
+    template <class T, class U> static CallFunc* create(T* target, void (U::*method)()) {
+        static_assert(std::is_base_of_v<U, T>, "the method belongs to the target's class");
         auto* a = new CallFunc;
-        a->bindTarget(target, [target, method](Node*, Ref*) { (target->*method)(); });
+        a->bindTarget(target, [target, method](Node*, Ref*) { (static_cast<U*>(target)->*method)(); });
         a->autorelease();
         return a;
     }
@@ -49,8 +51,10 @@ protected:
     CallFunc() = default;
     template <class T> void bindTarget(T* target, std::function<void(Node*, Ref*)> fn) {
         static_assert(std::is_base_of_v<Ref, T>, "call-back targets are engine objects");
+        if (!target)
+            return; // nothing to call: execute() does nothing
         m_callbackTarget = static_cast<Ref*>(target);
-        m_hasTarget = target != nullptr;
+        m_hasTarget = true;
         m_fn = std::move(fn);
     }
 
@@ -63,10 +67,11 @@ protected:
 // Calls back with the node the action runs on.
 class CallFuncN : public CallFunc {
 public:
-    template <class T, class Arg> static CallFuncN* create(T* target, void (T::*method)(Arg*)) {
+    template <class T, class U, class Arg> static CallFuncN* create(T* target, void (U::*method)(Arg*)) {
+        static_assert(std::is_base_of_v<U, T>, "the method belongs to the target's class");
         static_assert(std::is_convertible_v<Node*, Arg*>, "the method takes the node");
         auto* a = new CallFuncN;
-        a->bindTarget(target, [target, method](Node* node, Ref*) { (target->*method)(node); });
+        a->bindTarget(target, [target, method](Node* node, Ref*) { (static_cast<U*>(target)->*method)(node); });
         a->autorelease();
         return a;
     }
@@ -76,9 +81,12 @@ public:
 // Calls back with the action's object (set at creation or later with `setObject`).
 class CallFuncO : public CallFunc {
 public:
-    template <class T, class Arg> static CallFuncO* create(T* target, void (T::*method)(Arg*), Ref* object = nullptr) {
+    template <class T, class U, class Arg>
+    static CallFuncO* create(T* target, void (U::*method)(Arg*), Ref* object = nullptr) {
+        static_assert(std::is_base_of_v<U, T>, "the method belongs to the target's class");
         auto* a = new CallFuncO;
-        a->bindTarget(target, [target, method](Node*, Ref* obj) { (target->*method)(downcast<Arg>(obj)); });
+        a->bindTarget(target,
+                      [target, method](Node*, Ref* obj) { (static_cast<U*>(target)->*method)(downcast<Arg>(obj)); });
         a->setObject(object);
         a->autorelease();
         return a;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace engine {
@@ -14,8 +15,12 @@ class NotificationCenter {
 public:
     static NotificationCenter& shared();
 
-    template <class T> void addObserver(T* target, void (T::*method)(Ref*), const std::string& name) {
-        addObserver(static_cast<Ref*>(target), [target, method](Ref* obj) { (target->*method)(obj); }, name);
+    template <class T, class U> void addObserver(T* target, void (U::*method)(Ref*), const std::string& name) {
+        static_assert(std::is_base_of_v<U, T>, "the method belongs to the target's class");
+        if (!target)
+            return;
+        addObserver(static_cast<Ref*>(target), [target, method](Ref* obj) { (static_cast<U*>(target)->*method)(obj); },
+                    name);
     }
     void addObserver(Ref* target, std::function<void(Ref*)> fn, const std::string& name);
     void removeObserver(Ref* target, const std::string& name);

@@ -288,6 +288,36 @@ TEST_F(Time, CallBackThatRemovesItsNodeEndsTheSequenceSafely) {
     EXPECT_EQ(scene->getChildrenCount(), 0u);
 }
 
+class Derived : public Counter {
+public:
+    void setUp() {
+        // A subclass naming its base class's callbacks, as screens do with the shared node callbacks.
+        runAction(Sequence::create({CallFunc::create(this, &Counter::hit),
+                                    CallFuncN::create(this, &Derived::hide),
+                                    CallFuncO::create(this, &Counter::hitWith, String::create("x"))}));
+    }
+    void hide(Node* n) { n->setVisible(false); }
+};
+
+TEST_F(Time, CallBacksTakeBaseClassMethodsAndANullTargetCallsNothing) {
+    auto d = makeRef(new Derived);
+    scene->addChild(d);
+    d->setUp();
+    frame();
+    EXPECT_EQ(d->hits, 2);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(d->lastText, "x");
+
+    Counter* none = nullptr;
+    auto* nothing = CallFunc::create(none, &Counter::hit);
+    EXPECT_FALSE(nothing->execute());
+    EXPECT_FALSE(nothing->dispatch());
+    auto* c = onStage();
+    c->runAction(CallFuncO::create(none, &Counter::hitWith));
+    frame(); // runs on a node, calls nothing, and does not crash
+    EXPECT_EQ(c->numberOfRunningActions(), 0u);
+}
+
 TEST_F(Time, OrbitCameraSqueezesHorizontally) {
     Counter* c = onStage();
     c->runAction(OrbitCamera::create(1, 1, 0, 0, 90, 0, 0));
