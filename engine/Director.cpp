@@ -14,24 +14,15 @@
 namespace engine {
 
 Director& Director::shared() {
-    static Director d;
-    return d;
+    // Never destroyed: a node still held somewhere at exit (a cache, a record's user object) unregisters
+    // from the scheduler and action manager as it dies, so they must outlive every static.
+    static Director* d = new Director;
+    return *d;
 }
 
 Director::Director()
     : m_scheduler(std::make_unique<Scheduler>()), m_actionManager(std::make_unique<ActionManager>()),
       m_touchDispatcher(std::make_unique<TouchDispatcher>()) {}
-
-Director::~Director() {
-    // Scenes go first: their nodes unregister from the scheduler and action manager as they die.
-    m_nextScene = nullptr;
-    if (m_runningScene) {
-        m_runningScene->onExit();
-        m_runningScene->cleanup();
-    }
-    m_runningScene = nullptr;
-    m_touchDispatcher->removeAllDelegates();
-}
 
 void Director::setFrameSize(float width, float height) { m_frameSize = {width, height}; }
 

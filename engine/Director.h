@@ -77,7 +77,7 @@ public:
 
 private:
     Director();
-    ~Director();
+    ~Director() = delete; // lives as long as the process
     void setNextScene();
 
     Size m_frameSize{960, 640};

@@ -1,5 +1,6 @@
 #include "engine/MainThread.h"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -7,7 +8,8 @@
 namespace engine {
 
 namespace {
-std::thread::id g_mainThread = std::this_thread::get_id();
+// Read by workers (autorelease checks), rewritten by tests that start a director on their thread.
+std::atomic<std::thread::id> g_mainThread{std::this_thread::get_id()};
 
 std::mutex& queueMutex() {
     static std::mutex m;
@@ -19,8 +21,8 @@ std::deque<std::function<void()>>& queueTasks() {
 }
 } // namespace
 
-bool isMainThread() { return std::this_thread::get_id() == g_mainThread; }
-void setMainThread() { g_mainThread = std::this_thread::get_id(); }
+bool isMainThread() { return std::this_thread::get_id() == g_mainThread.load(std::memory_order_acquire); }
+void setMainThread() { g_mainThread.store(std::this_thread::get_id(), std::memory_order_release); }
 
 MainThreadQueue& MainThreadQueue::shared() {
     static MainThreadQueue q;

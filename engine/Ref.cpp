@@ -23,8 +23,13 @@ Ref::~Ref() {
 void Ref::retain() { m_referenceCount.fetch_add(1, std::memory_order_relaxed); }
 
 void Ref::release() {
-    if (m_referenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (m_referenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        // Weak references stop answering before any destructor runs, so none of them can reach the
+        // object while it is half destroyed.
+        if (WeakControl* w = m_weak.load(std::memory_order_acquire))
+            w->m_alive.store(false, std::memory_order_release);
         delete this;
+    }
 }
 
 Ref* Ref::autorelease() {

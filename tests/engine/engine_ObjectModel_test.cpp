@@ -4,6 +4,7 @@
 #include "engine/Node.h"
 #include "engine/Values.h"
 
+#include <cstdlib>
 #include <thread>
 
 using namespace engine;
@@ -21,6 +22,19 @@ private:
 };
 
 class ObjectModel : public testsupport::EngineTest {};
+
+// Made before the director exists, so it is destroyed after any ordinary static the director might be.
+RefPtr<Node> g_heldAtExit;
+
+TEST_F(ObjectModel, NodeStillHeldAtExitLeavesCleanly) {
+    EXPECT_EXIT(
+        {
+            g_heldAtExit = Node::create();
+            g_heldAtExit->scheduleUpdate();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 TEST_F(ObjectModel, AutoreleasedObjectIsFreedAtTheEndOfTheFrameUnlessRetained) {
     int destroyed = 0;

@@ -11,7 +11,10 @@ using namespace engine;
 
 namespace {
 
-class SceneGraph : public testsupport::EngineTest {};
+class SceneGraph : public testsupport::EngineTest {
+protected:
+    std::vector<std::string> events; // outlives the scenes: the fixture's tear-down ends them
+};
 
 // Remembers the order of stage notifications across nodes.
 class Watcher : public Node {
@@ -115,9 +118,8 @@ TEST_F(SceneGraph, LayersIgnoreTheAnchorPointForPositioning) {
 }
 
 TEST_F(SceneGraph, EnterAndExitReachTheWholeTreeAndSceneReplacementIsImmediate) {
-    std::vector<std::string> events;
     auto* first = Scene::create();
-    auto* a = Watcher::make(&events, "a");
+    RefPtr<Watcher> a = Watcher::make(&events, "a"); // outlives its scene, to be asked afterwards
     a->addChild(Watcher::make(&events, "a1"));
     first->addChild(a);
     Director::shared().runWithScene(first);
