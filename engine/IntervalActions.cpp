@@ -297,10 +297,26 @@ void Repeat::stop() {
     ActionInterval::stop();
 }
 
+void Repeat::step(float dt) {
+    // The rounds are counted on the double clock: a float fraction of a long repeat (a countdown of
+    // 100000 one-second rounds) would put round boundaries a frame late.
+    if (m_firstTick) {
+        m_firstTick = false;
+        m_elapsed = 0;
+    } else {
+        m_elapsed += dt;
+    }
+    double round = m_inner ? m_inner->getDuration() : 0;
+    m_exactRounds = round > 0 ? std::min(m_elapsed / round, static_cast<double>(m_times)) : m_times;
+    float t = m_duration > 0 ? static_cast<float>(std::clamp(m_elapsed / m_duration, 0.0, 1.0)) : 1.0f;
+    update(t);
+    m_exactRounds = -1;
+}
+
 void Repeat::update(float t) {
     if (!m_inner)
         return;
-    double total = (t >= 1) ? m_times : t * static_cast<double>(m_times);
+    double total = (t >= 1) ? m_times : (m_exactRounds >= 0 ? m_exactRounds : t * static_cast<double>(m_times));
     while (m_done < m_times && total >= m_done + 1.0 && m_target) {
         m_inner->update(1);
         if (!m_target)
@@ -338,9 +354,12 @@ void RepeatForever::step(float dt) {
         // Carry the time past the end into the next round, so a rotation keeps its pace.
         double over = m_inner->getElapsed() - m_inner->getDuration();
         m_inner->startWithTarget(m_target);
-        m_inner->step(0);
-        if (over > 0 && m_inner->getDuration() > 0)
-            m_inner->step(static_cast<float>(over));
+        // An action that takes no time has already had its round this frame; the next one is next frame.
+        if (m_inner->getDuration() > 0) {
+            m_inner->step(0);
+            if (over > 0)
+                m_inner->step(static_cast<float>(over));
+        }
     }
 }
 

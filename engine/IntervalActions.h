@@ -210,6 +210,7 @@ public:
     static Repeat* create(FiniteTimeAction* action, unsigned times);
     void startWithTarget(Node* target) override;
     void stop() override;
+    void step(float dt) override;
     void update(float t) override;
     bool isDone() const override { return m_done >= m_times; }
 
@@ -218,6 +219,7 @@ protected:
     RefPtr<FiniteTimeAction> m_inner;
     unsigned m_times;
     unsigned m_done = 0;
+    double m_exactRounds = -1; // rounds from the own clock, while a step runs
 };
 
 class RepeatForever : public ActionInterval {

@@ -144,9 +144,12 @@ void Scheduler::update(float dt) {
         t.elapsed += dt;
         if (t.useDelay) {
             if (t.elapsed >= t.delay) {
+                // Fires with the whole time since it was scheduled; the rest counts towards the
+                // next interval.
                 t.useDelay = false;
-                t.elapsed -= t.delay;
+                float over = t.elapsed - t.delay;
                 fire(t);
+                t.elapsed = over;
             }
         } else if (t.elapsed >= t.interval) {
             fire(t);

@@ -239,6 +239,39 @@ TEST_F(Time, JumpRepeatAndRepeatForever) {
     EXPECT_EQ(f->numberOfRunningActions(), 1u);
 }
 
+TEST_F(Time, LongRepeatsKeepTheirRoundsOnTime) {
+    // A countdown: call back, wait a second, a hundred thousand times over.
+    Counter* c = onStage();
+    c->runAction(Repeat::create(Sequence::create({CallFunc::create(c, &Counter::hit), DelayTime::create(1)}), 100000));
+    std::vector<int> callFrames;
+    for (int f = 0; f <= 100; ++f) {
+        int before = c->hits;
+        frame(0.05f);
+        if (c->hits != before)
+            callFrames.push_back(f);
+    }
+    EXPECT_EQ(callFrames, (std::vector<int>{0, 20, 40, 60, 80, 100}));
+
+    // Something that takes no time, repeated forever, happens once a frame.
+    Counter* e = onStage();
+    e->runAction(RepeatForever::create(Sequence::create({CallFunc::create(e, &Counter::hit)})));
+    frames(3);
+    EXPECT_EQ(e->hits, 3);
+}
+
+TEST_F(Time, DelayedTimerFiresWithTheWholeTimeSinceItWasScheduled) {
+    Counter* c = onStage();
+    c->scheduleOnce(&Counter::tick, 1.0f);
+    frame(); // starts the count
+    frames(3, 0.3f);
+    EXPECT_EQ(c->ticks, 0);
+    frame(0.3f);
+    EXPECT_EQ(c->ticks, 1);
+    EXPECT_NEAR(c->lastDt, 1.2f, 1e-5);
+    frames(10, 0.3f);
+    EXPECT_EQ(c->ticks, 1);
+}
+
 TEST_F(Time, EasingsStartAtZeroEndAtOneAndBackOvershoots) {
     struct Case {
         const char* name;
