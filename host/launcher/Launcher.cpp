@@ -156,12 +156,15 @@ void Launcher::handle(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT && !m_mouseDown) {
             m_mouseDown = true;
-            touches.touchBegan(0, point(e.button.x, e.button.y));
+            m_lastTouch = point(e.button.x, e.button.y);
+            touches.touchBegan(0, m_lastTouch);
         }
         break;
     case SDL_MOUSEMOTION:
-        if (m_mouseDown)
-            touches.touchMoved(0, point(e.motion.x, e.motion.y));
+        if (m_mouseDown) {
+            m_lastTouch = point(e.motion.x, e.motion.y);
+            touches.touchMoved(0, m_lastTouch);
+        }
         break;
     case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
@@ -173,7 +176,7 @@ void Launcher::handle(const SDL_Event& e) {
         if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
             if (m_mouseDown) {
                 m_mouseDown = false;
-                touches.touchCancelled(0, {0, 0});
+                touches.touchCancelled(0, m_lastTouch); // where the finger was, not a jump to a corner
             }
             enterBackground();
         } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {

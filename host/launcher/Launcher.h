@@ -47,6 +47,7 @@ private:
     std::unique_ptr<engine::SdlRenderer> m_renderer;
     bool m_quit = false;
     bool m_mouseDown = false;
+    engine::Vec2 m_lastTouch;
     bool m_inBackground = false;
     bool m_sdlStarted = false;
 };
