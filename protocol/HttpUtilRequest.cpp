@@ -45,22 +45,38 @@ void HttpUtil::requestData(engine::CallFuncO* handler, const std::string& payloa
     requestData(handler, payload, type, kDefaultTimeoutSeconds);
 }
 
+namespace {
+// A request that is not sent still gets its answer, at the next frame like any other and without a
+// packet, so the screen can stop waiting.
+void answerUnsent(engine::CallFuncO* handler, int requestType) {
+    if (!handler)
+        return;
+    engine::RefPtr<engine::CallFuncO> keep(handler);
+    engine::MainThreadQueue::shared().post([keep, requestType] {
+        ResponseData* data = ResponseData::create();
+        data->requestType = requestType;
+        runHandler(keep.get(), data);
+    });
+}
+} // namespace
+
 void HttpUtil::requestData(engine::CallFuncO* handler, const std::string& payload, int type, int timeout) {
     const RequestInfo* info = requestInfo(type);
     if (!info) {
         engine::log("HttpUtil", engine::LogLevel::Error, "no request of type %d", type);
-        if (!handler)
-            return;
-        // Still an answer, at the next frame like any other, so the screen can stop waiting.
-        engine::RefPtr<engine::CallFuncO> keep(handler);
-        engine::MainThreadQueue::shared().post([keep] {
-            ResponseData* data = ResponseData::create();
-            runHandler(keep.get(), data);
-        });
+        answerUnsent(handler, -1);
         return;
     }
     const std::string text =
         info->enciphered ? EncryptUtil::Encrypt(EncryptUtil::base64_encode(payload.c_str())) : payload;
+    if (info->enciphered && text.empty()) {
+        // Only without a usable cipher key: sending the bare parameter would look like a request
+        // with an empty payload to the service.
+        engine::log("HttpUtil", engine::LogLevel::Error, "%s not sent: the payload cannot be enciphered",
+                    info->path);
+        answerUnsent(handler, type);
+        return;
+    }
     const std::string address = GameConfig::current().gameServiceUrl + info->path;
     const std::string body = info->bodyParameter + text;
     engine::Ref* node = handler ? handler->getCallbackTarget() : nullptr;
