@@ -1,8 +1,19 @@
-# Runs the launcher headless for a few frames and checks the screenshot it leaves: a PNG of the
-# window's pixel size (1136 x 640 by default). Called as a CTest script with SLOTGAME and OUT set.
+# Runs the launcher for a few frames and checks the screenshot it leaves: a PNG of the window's pixel
+# size. Called as a CTest script with SLOTGAME and OUT set. Headless at the default 1136 x 640, or,
+# with WINDOW (WxH) and XVFB_RUN (the path of xvfb-run), in a real window of that size on a virtual
+# display.
+if(DEFINED WINDOW)
+    string(REGEX MATCH "^([0-9]+)x([0-9]+)$" size "${WINDOW}")
+    set(WIDTH ${CMAKE_MATCH_1})
+    set(HEIGHT ${CMAKE_MATCH_2})
+    set(run ${XVFB_RUN} -a -s "-screen 0 1600x1000x24" ${SLOTGAME} --window ${WINDOW})
+else()
+    set(WIDTH 1136)
+    set(HEIGHT 640)
+    set(run ${SLOTGAME} --headless)
+endif()
 file(REMOVE ${OUT})
-execute_process(COMMAND ${SLOTGAME} --headless --frames 3 --screenshot ${OUT}
-                RESULT_VARIABLE status)
+execute_process(COMMAND ${run} --frames 3 --screenshot ${OUT} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "slotgame exited with ${status}")
 endif()
@@ -19,6 +30,6 @@ string(SUBSTRING "${header}" 32 8 width)
 string(SUBSTRING "${header}" 40 8 height)
 math(EXPR width "0x${width}")
 math(EXPR height "0x${height}")
-if(NOT width EQUAL 1136 OR NOT height EQUAL 640)
-    message(FATAL_ERROR "screenshot is ${width} x ${height}, not 1136 x 640")
+if(NOT width EQUAL WIDTH OR NOT height EQUAL HEIGHT)
+    message(FATAL_ERROR "screenshot is ${width} x ${height}, not ${WIDTH} x ${HEIGHT}")
 endif()
