@@ -1,7 +1,7 @@
 // One frame of 300 sprites and 20 labels (10 in a system font, 10 in a bitmap font), drawn with the
-// recording renderer and with the SDL software surface at 1136 x 640. The "of_budget" counter is the
-// time of one frame as a fraction of the 60 fps frame budget (16.67 ms); the goal for the software
-// surface is under 0.5.
+// recording renderer and with the SDL software surface at 1136 x 640. The figure is the
+// time of one frame as a fraction of the 60 fps frame budget (16.67 ms), printed in a table after the
+// runs; the goal for the software surface is under 0.5.
 
 #include "engine/AutoreleasePool.h"
 #include "engine/BitmapFont.h"
@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 
 using namespace engine;
@@ -118,12 +119,6 @@ struct Stage {
     }
 };
 
-void report(benchmark::State& state) {
-    // Seconds per frame divided by the budget: an inverted rate of budget-long units.
-    state.counters["of_budget"] = benchmark::Counter(
-        kFrameBudget, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
 void BM_FrameRecording(benchmark::State& state) {
     Stage stage(0);
     RecordingRenderer recorder;
@@ -131,7 +126,6 @@ void BM_FrameRecording(benchmark::State& state) {
     for (auto _ : state)
         Director::shared().drawScene(float(kFrameBudget));
     state.counters["draws"] = double(recorder.draws().size());
-    report(state);
 }
 
 void softwareFrames(benchmark::State& state, int turned) {
@@ -150,7 +144,6 @@ void softwareFrames(benchmark::State& state, int turned) {
     state.counters["sdl_draws"] = benchmark::Counter(double(s.sdlDraws), benchmark::Counter::kAvgIterations);
     state.counters["cpu_draws"] = benchmark::Counter(double(s.cpuDraws), benchmark::Counter::kAvgIterations);
     state.counters["uploads"] = double(s.uploads);
-    report(state);
 }
 
 void BM_FrameSoftwareSurface(benchmark::State& state) {
@@ -166,4 +159,40 @@ void BM_FrameSoftwareSurfaceTurned(benchmark::State& state) {
 BENCHMARK(BM_FrameRecording)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameSoftwareSurface)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameSoftwareSurfaceTurned)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+namespace {
+
+// After the runs: each frame's time as a fraction of the budget, as a plain number.
+class BudgetReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
+                m_seconds[run.run_name.str()] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-32s %12s %12s\n", "one frame at 1136 x 640", "ms", "of budget");
+        for (const auto& [name, seconds] : m_seconds)
+            std::printf("%-32s %12.3f %12.4f\n", name.c_str(), seconds * 1e3, seconds / kFrameBudget);
+        std::printf("goal: the software surface under 0.5 of the 60 fps budget (%.2f ms)\n",
+                    kFrameBudget * 1e3);
+    }
+
+private:
+    std::map<std::string, double> m_seconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    BudgetReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
