@@ -21,7 +21,8 @@ public:
 
     virtual void preloadBackgroundMusic(const std::string& path) = 0;
     virtual void playBackgroundMusic(const std::string& path, bool loop) = 0;
-    virtual void stopBackgroundMusic() = 0;
+    // With releaseData the track's decoded data is dropped too: the next play reads the file again.
+    virtual void stopBackgroundMusic(bool releaseData = false) = 0;
     virtual void pauseBackgroundMusic() = 0;
     virtual void resumeBackgroundMusic() = 0;
     virtual bool isBackgroundMusicPlaying() const = 0;
@@ -45,6 +46,7 @@ public:
         bool loop = false;
         float value = 0;
         unsigned id = 0;
+        bool releaseData = false; // stopBackgroundMusic only
     };
 
     void preloadEffect(const std::string& path) override { record("preloadEffect", path); }
@@ -68,9 +70,9 @@ public:
         m_musicPlaying = true;
         record("playBackgroundMusic", path, loop);
     }
-    void stopBackgroundMusic() override {
+    void stopBackgroundMusic(bool releaseData = false) override {
         m_musicPlaying = false;
-        record("stopBackgroundMusic");
+        record("stopBackgroundMusic", {}, false, 0, 0, releaseData);
     }
     void pauseBackgroundMusic() override { record("pauseBackgroundMusic"); }
     void resumeBackgroundMusic() override { record("resumeBackgroundMusic"); }
@@ -93,8 +95,9 @@ public:
     void clear() { m_calls.clear(); }
 
 private:
-    void record(std::string op, std::string path = {}, bool loop = false, float value = 0, unsigned id = 0) {
-        m_calls.push_back({std::move(op), std::move(path), loop, value, id});
+    void record(std::string op, std::string path = {}, bool loop = false, float value = 0, unsigned id = 0,
+                bool releaseData = false) {
+        m_calls.push_back({std::move(op), std::move(path), loop, value, id, releaseData});
     }
 
     std::vector<Call> m_calls;

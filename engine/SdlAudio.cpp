@@ -40,14 +40,19 @@ SdlMixerAudio::~SdlMixerAudio() {
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
     for (auto& [path, c] : m_chunks)
-        if (c)
-            Mix_FreeChunk(c);
+        Mix_FreeChunk(c);
     for (auto& [path, m] : m_musics)
-        if (m)
-            Mix_FreeMusic(m);
+        Mix_FreeMusic(m);
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlMixerAudio::reportOnce(const std::string& path) {
+    if (m_reported[path])
+        return;
+    m_reported[path] = true;
+    log("engine", LogLevel::Warn, "audio: cannot load %s: %s", path.c_str(), Mix_GetError());
 }
 
 Mix_Chunk* SdlMixerAudio::chunk(const std::string& path) {
@@ -58,11 +63,11 @@ Mix_Chunk* SdlMixerAudio::chunk(const std::string& path) {
         return it->second;
     std::string full = FileUtils::shared().fullPathForFilename(path);
     Mix_Chunk* c = Mix_LoadWAV(full.c_str());
-    if (!c && !m_reported[path]) {
-        log("engine", LogLevel::Warn, "audio: cannot load %s: %s", path.c_str(), Mix_GetError());
-        m_reported[path] = true;
+    if (!c) {
+        reportOnce(path);
+        return nullptr;
     }
-    m_chunks[path] = c; // a failure is remembered too, so it is not retried every play
+    m_chunks[path] = c;
     return c;
 }
 
@@ -74,9 +79,9 @@ Mix_Music* SdlMixerAudio::music(const std::string& path) {
         return it->second;
     std::string full = FileUtils::shared().fullPathForFilename(path);
     Mix_Music* m = Mix_LoadMUS(full.c_str());
-    if (!m && !m_reported[path]) {
-        log("engine", LogLevel::Warn, "audio: cannot load %s: %s", path.c_str(), Mix_GetError());
-        m_reported[path] = true;
+    if (!m) {
+        reportOnce(path);
+        return nullptr;
     }
     m_musics[path] = m;
     return m;
@@ -138,6 +143,7 @@ void SdlMixerAudio::preloadBackgroundMusic(const std::string& path) {
 void SdlMixerAudio::playBackgroundMusic(const std::string& path, bool loop) {
     m_musicPlaying = true;
     m_musicPaused = false;
+    m_musicPath = path;
     Mix_Music* m = music(path);
     if (!m)
         return;
@@ -145,11 +151,19 @@ void SdlMixerAudio::playBackgroundMusic(const std::string& path, bool loop) {
     Mix_PlayMusic(m, loop ? -1 : 1);
 }
 
-void SdlMixerAudio::stopBackgroundMusic() {
+void SdlMixerAudio::stopBackgroundMusic(bool releaseData) {
     m_musicPlaying = false;
     m_musicPaused = false;
-    if (m_open)
-        Mix_HaltMusic();
+    if (!m_open)
+        return;
+    Mix_HaltMusic();
+    if (!releaseData)
+        return;
+    auto it = m_musics.find(m_musicPath);
+    if (it != m_musics.end()) {
+        Mix_FreeMusic(it->second);
+        m_musics.erase(it);
+    }
 }
 
 void SdlMixerAudio::pauseBackgroundMusic() {

@@ -13,8 +13,10 @@ namespace engine {
 
 // Sound through SDL_mixer: effects are chunks played on mixer channels (each play gets a new id; an id
 // whose channel has since played something else is left alone by stopEffect), music is one Mix_Music.
-// Volumes 0..1 map to 0..MIX_MAX_VOLUME. Without an audio device it stays silent (logged once) and only
-// remembers volumes and the music state, so the game runs the same.
+// Volumes 0..1 map to 0..MIX_MAX_VOLUME. Decoded sounds are kept by path; a file that cannot be loaded
+// is tried again at the next play (it may be downloaded meanwhile) and reported once. Without an audio
+// device it stays silent (logged once) and only remembers volumes and the music state, so the game runs
+// the same.
 class SdlMixerAudio : public AudioBackend {
 public:
     SdlMixerAudio();
@@ -32,7 +34,7 @@ public:
 
     void preloadBackgroundMusic(const std::string& path) override;
     void playBackgroundMusic(const std::string& path, bool loop) override;
-    void stopBackgroundMusic() override;
+    void stopBackgroundMusic(bool releaseData = false) override;
     void pauseBackgroundMusic() override;
     void resumeBackgroundMusic() override;
     bool isBackgroundMusicPlaying() const override;
@@ -42,6 +44,7 @@ public:
 private:
     Mix_Chunk* chunk(const std::string& path);
     Mix_Music* music(const std::string& path);
+    void reportOnce(const std::string& path);
 
     bool m_open = false;
     float m_effectsVolume = 1;
@@ -53,6 +56,7 @@ private:
     std::map<std::string, Mix_Music*> m_musics;
     std::map<int, unsigned> m_channelIds; // channel -> id of what it last started
     std::map<std::string, bool> m_reported;
+    std::string m_musicPath; // the track last played
 };
 
 } // namespace engine
