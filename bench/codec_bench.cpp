@@ -6,6 +6,8 @@
 #include "protocol/EncryptUtil.h"
 #include "protocol/md5.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -317,11 +319,5 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<RatioReporter>(argc, argv);
 }

@@ -6,6 +6,8 @@
 #include "core/StaticVars.h"
 #include "protocol/HttpUtil.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 
@@ -174,11 +176,5 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<RatioReporter>(argc, argv);
 }
