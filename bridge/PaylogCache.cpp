@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string_view>
 
 namespace {
 
@@ -20,10 +21,25 @@ std::string escape(std::string log) {
     return log;
 }
 
-std::string unescape(std::string log) {
-    replaceString(log, ";comma;", ",");
-    replaceString(log, ";amp;", "&");
-    return log;
+// One pass from the left, so that an escape is never read out of the tail of another one: "a&comma;"
+// is stored as "a;amp;comma;", which holds ";comma;" too.
+std::string unescape(const std::string& log) {
+    static constexpr std::string_view kAmp = ";amp;", kComma = ";comma;";
+    std::string out;
+    out.reserve(log.size());
+    const std::string_view text(log);
+    for (size_t i = 0; i < text.size();) {
+        if (text.compare(i, kAmp.size(), kAmp) == 0) {
+            out += '&';
+            i += kAmp.size();
+        } else if (text.compare(i, kComma.size(), kComma) == 0) {
+            out += ',';
+            i += kComma.size();
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
 }
 
 std::vector<std::string> storedPieces() {
@@ -68,7 +84,7 @@ std::vector<std::string> PaylogCache::entries() {
     std::lock_guard lock(g_cacheMutex);
     std::vector<std::string> logs = storedPieces();
     for (auto& log : logs)
-        log = unescape(std::move(log));
+        log = unescape(log);
     return logs;
 }
 
@@ -80,7 +96,8 @@ void PaylogCache::replay(const std::function<void(const std::string& log)>& send
     std::lock_guard lock(g_cacheMutex);
     std::vector<std::string> now = storedPieces();
     for (const auto& log : logs) {
-        auto it = std::find_if(now.begin(), now.end(), [&](const std::string& p) { return unescape(p) == log; });
+        auto it =
+            std::find_if(now.begin(), now.end(), [&](const std::string& p) { return unescape(p) == log; });
         if (it != now.end())
             now.erase(it);
     }

@@ -123,6 +123,14 @@ TEST_F(Paylog, LogHoldingTheSeparatorIsStoredEscapedAndAnEmptyOneIsRefused) {
     hostRemovePaylog("receipt={\"a\":1,\"b\":2}&sig=x");
     EXPECT_EQ(storedOnDisk(), "");
 
+    // Escapes next to text that looks like the other escape come back as they were sent.
+    for (const std::string log : {"a&comma;", "x=1&comma;y", "p=&amp;,q"}) {
+        hostSavePaylog(log);
+        EXPECT_EQ(PaylogCache::entries(), std::vector<std::string>{log}) << log;
+        hostRemovePaylog(log);
+        EXPECT_EQ(storedOnDisk(), "") << log;
+    }
+
     hostSavePaylog("kept=1");
     bridge->savePaylogCache("");
     EXPECT_EQ(storedOnDisk(), "kept=1,");
