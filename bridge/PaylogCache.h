@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SettingsKeys.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,7 +12,7 @@
 // Every change is on disk before the call returns, from whichever thread the host calls on.
 class PaylogCache {
 public:
-    static constexpr const char* kKey = "pCache";
+    static constexpr const char* kKey = SettingsKeys::kPaylogCache;
 
     // Appends the log. An empty log is refused and logged: it could not be stored as an entry.
     static bool save(const std::string& log);

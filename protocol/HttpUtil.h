@@ -68,9 +68,11 @@ public:
 
     static engine::RefPtr<ResultPacket> getResultData(const rapidjson::Value& document); // always
     static engine::RefPtr<UserPacket> getUserData(const rapidjson::Value& document);     // always
-    static engine::RefPtr<EventPacket> getEventData(const rapidjson::Value& document);   // none if absent
-    static engine::RefPtr<PromotionPacket> getPromotionData(const rapidjson::Value& document);   // same
-    static engine::RefPtr<LobbyPacket> getLobbyData(const rapidjson::Value& document);           // same
+    // None when the reply has no such object: the key is absent, or holds null or anything else that
+    // is not an object (an empty popup must not open for "event_notice": null).
+    static engine::RefPtr<EventPacket> getEventData(const rapidjson::Value& document);
+    static engine::RefPtr<PromotionPacket> getPromotionData(const rapidjson::Value& document);
+    static engine::RefPtr<LobbyPacket> getLobbyData(const rapidjson::Value& document);
     static engine::RefPtr<SlotResultPacket> getSlotResultData(const rapidjson::Value& document); // always
     // Element i of the reply's list; all defaults when the element is null, is not an object, or does
     // not exist (the list is absent, not an array, or shorter).
