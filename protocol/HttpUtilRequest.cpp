@@ -79,9 +79,14 @@ void HttpUtil::requestData(engine::CallFuncO* handler, const std::string& payloa
     }
     const std::string address = GameConfig::current().gameServiceUrl + info->path;
     const std::string body = info->bodyParameter + text;
-    engine::Ref* node = handler ? handler->getCallbackTarget() : nullptr;
-    KvHttpClient::sharedInstance()->startAsyncLoad(ResponseCallback::create(node), handler, address, body,
-                                                   nullptr, timeout);
+    // The completion goes where the handler goes: to its node, or, for a handler bound to no node, at
+    // once on the main thread.
+    engine::CallFuncO* completion =
+        handler && !handler->hasCallbackTarget()
+            ? engine::CallFuncO::create(
+                  [](engine::Ref* record) { HttpUtil::SharedUtil()->onHttpResponseCallback(record); })
+            : ResponseCallback::create(handler ? handler->getCallbackTarget() : nullptr);
+    KvHttpClient::sharedInstance()->startAsyncLoad(completion, handler, address, body, nullptr, timeout);
 }
 
 void HttpUtil::onHttpResponseCallback(engine::Ref* object) {

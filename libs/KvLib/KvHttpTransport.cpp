@@ -177,7 +177,8 @@ CURLcode perform(KvURL& record) {
 }
 
 // What the receiver reads after the exchange: a reply body gets a final zero so it reads as text; a
-// failed exchange has no data at all.
+// failed exchange has no data at all. The user object stays in both cases, until the record goes: the
+// receiver of a failure reads it too (the placeholder to leave as it is, the button to enable again).
 void settle(KvURL& record, bool ok) {
     if (ok) {
         if (!record.isDownload && !record.data.empty())

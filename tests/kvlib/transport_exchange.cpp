@@ -257,6 +257,7 @@ TEST_F(Exchange, FailedExchangesArriveEmptyAndReleaseTheirRecord) {
     struct Running {
         Receiver* receiver;
         engine::WeakRef<engine::Ref> carried;
+        const engine::Ref* identity;
     };
     std::vector<Running> running;
     for (const Case& c : cases) {
@@ -264,7 +265,7 @@ TEST_F(Exchange, FailedExchangesArriveEmptyAndReleaseTheirRecord) {
         auto carried = engine::makeRef<engine::Ref>(new engine::String(c.name));
         // All at once: the limits run out together.
         client()->startAsyncLoad(r->callback(), nullptr, c.url, "", carried, kLimit);
-        running.push_back({r, carried.get()});
+        running.push_back({r, carried.get(), carried.get()});
     }
     ASSERT_TRUE(frameUntil([&] {
         for (auto& r : running)
@@ -280,6 +281,8 @@ TEST_F(Exchange, FailedExchangesArriveEmptyAndReleaseTheirRecord) {
         EXPECT_EQ(d.responseCode, -1);
         EXPECT_TRUE(d.data.empty());
         EXPECT_EQ(d.dataLength, 0);
+        // The receiver still finds the object it gave (a placeholder to fill, a button to enable).
+        EXPECT_EQ(d.userObject, running[i].identity);
         // Nothing holds the record any more: the object it carried is gone with it.
         EXPECT_TRUE(running[i].carried.expired());
     }

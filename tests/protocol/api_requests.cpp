@@ -232,6 +232,24 @@ TEST_F(Api, FailedOrUnreadableReplyReachesTheHandlerWithItsTypeAndNoPacket) {
     }
 }
 
+TEST_F(Api, HandlerBoundToNoNodeHearsTheReplyOnTheMainThread) {
+    int requestType = -2;
+    bool ok = false, onMainThread = false;
+    auto* handler = engine::CallFuncO::create([&](engine::Ref* object) {
+        auto* data = dynamic_cast<ResponseData*>(object);
+        ASSERT_NE(data, nullptr);
+        requestType = data->requestType;
+        ok = isResponseOK(data);
+        onMainThread = engine::isMainThread();
+        releaseResponseData(data);
+    });
+    HttpUtil::SharedUtil()->requestData(handler, "fb77", kRequestGetInbox);
+    EXPECT_TRUE(frameUntil([&] { return requestType != -2; }));
+    EXPECT_EQ(requestType, kRequestGetInbox);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(onMainThread);
+}
+
 TEST_F(Api, ReplyForAnAddressOutsideTheTableHasNoType) {
     struct Case {
         std::string url;
