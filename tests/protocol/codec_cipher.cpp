@@ -165,9 +165,10 @@ TEST(Payload, EncryptIsZeroPaddedCbcInUpperCaseHex) {
         size_t length;
         size_t hexLength;
     };
-    // Lengths around a block, and past the sixteen-kilobyte pieces the codec works in.
-    const Case cases[] = {{0, 32},  {1, 32},  {15, 32},       {16, 64},       {17, 64},
-                          {31, 64}, {32, 96}, {16383, 32768}, {16384, 32800}, {40000, 80032}};
+    // Lengths around a block, and around and past the 32 KiB pieces the codec works in.
+    const Case cases[] = {{0, 32},        {1, 32},        {15, 32},       {16, 64},
+                          {17, 64},       {31, 64},       {32, 96},       {16383, 32768},
+                          {16384, 32800}, {32767, 65536}, {32768, 65568}, {40000, 80032}};
     for (const Case& c : cases) {
         std::string text = textOf(c.length);
         std::string hex = EncryptUtil::Encrypt(text, kPayloadKey, kPayloadIv);
