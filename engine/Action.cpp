@@ -26,8 +26,11 @@ void ActionInterval::step(float dt) {
     } else {
         m_elapsed += dt;
     }
-    float t = m_duration > 0 ? static_cast<float>(std::clamp(m_elapsed / m_duration, 0.0, 1.0)) : 1.0f;
-    update(t);
+    updateAt(m_elapsed);
+}
+
+void ActionInterval::updateAt(double seconds) {
+    update(m_duration > 0 ? static_cast<float>(std::clamp(seconds / m_duration, 0.0, 1.0)) : 1.0f);
 }
 
 void ActionInstant::startWithTarget(Node* target) {

@@ -109,26 +109,43 @@ void ActionManager::resumeTarget(Node* target) {
         e->paused = false;
 }
 
+void ActionManager::stepEntry(Entry* e, float dt) {
+    if (!e->target || e->paused)
+        return;
+    // The target stays alive while its actions run, even if one of them removes it.
+    RefPtr<Node> keepTarget(e->target);
+    for (size_t j = e->stepped; j < e->actions.size() && e->target && !e->paused; ++j) {
+        e->stepped = j + 1;
+        RefPtr<Action> action = e->actions[j];
+        if (!action)
+            continue;
+        action->step(dt);
+        // The step may have removed the action (or all of the target's actions) already.
+        if (e->actions.size() > j && e->actions[j] == action && action->isDone()) {
+            e->actions[j] = nullptr;
+            action->stop();
+        }
+    }
+    keepTarget = nullptr; // may destroy the node, which clears its entry
+}
+
 void ActionManager::update(float dt) {
     ++m_updating;
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        Entry* e = m_entries[i].get();
-        if (!e->target || e->paused)
-            continue;
-        // The target stays alive while its actions run, even if one of them removes it.
-        RefPtr<Node> keepTarget(e->target);
-        for (size_t j = 0; j < e->actions.size() && e->target && !e->paused; ++j) {
-            RefPtr<Action> action = e->actions[j];
-            if (!action)
-                continue;
-            action->step(dt);
-            // The step may have removed the action (or all of the target's actions) already.
-            if (e->actions.size() > j && e->actions[j] == action && action->isDone()) {
-                e->actions[j] = nullptr;
-                action->stop();
+    for (auto& e : m_entries)
+        e->stepped = 0;
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        stepEntry(m_entries[i].get(), dt);
+    // Actions started during the pass on targets whose turn had already come are stepped too, so
+    // where a call-back starts an action makes no difference to when it first runs.
+    for (bool more = true; more;) {
+        more = false;
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            Entry* e = m_entries[i].get();
+            if (e->target && !e->paused && e->stepped < e->actions.size()) {
+                stepEntry(e, dt);
+                more = true;
             }
         }
-        keepTarget = nullptr; // may destroy the node, which clears its entry
     }
     --m_updating;
     if (!m_updating)

@@ -93,6 +93,16 @@ void FadeTo::startWithTarget(Node* target) {
     m_start = target->getOpacity();
 }
 
+void FadeIn::startWithTarget(Node* target) {
+    FadeTo::startWithTarget(target);
+    m_start = 0;
+}
+
+void FadeOut::startWithTarget(Node* target) {
+    FadeTo::startWithTarget(target);
+    m_start = 255;
+}
+
 void FadeTo::update(float t) {
     if (m_target)
         m_target->setOpacity(static_cast<uint8_t>(std::lround(lerp(m_start, m_end, t))));
@@ -209,23 +219,41 @@ void Sequence::stop() {
 }
 
 void Sequence::update(float t) {
-    // `now` in seconds since the start; at t = 1 every remaining action is due.
-    double now = t * static_cast<double>(m_duration);
+    updateAt(t >= 1 ? m_duration : t * static_cast<double>(m_duration));
+}
+
+namespace {
+// Brings a part of a composite to `seconds` of its own time; true once it has reached its end.
+bool bringTo(FiniteTimeAction* a, double seconds, bool end) {
+    const double d = a->getDuration();
+    if (end || d <= 0 || seconds >= d) {
+        a->update(1);
+        return true;
+    }
+    if (auto* interval = dynamic_cast<ActionInterval*>(a))
+        interval->updateAt(std::max(seconds, 0.0));
+    else
+        a->update(static_cast<float>(std::clamp(seconds / d, 0.0, 1.0)));
+    return false;
+}
+} // namespace
+
+void Sequence::updateAt(double now) {
+    // At the end of the whole sequence every remaining action is due.
+    const bool end = now >= m_duration;
     while (m_next < m_actions.size() && m_target) {
         FiniteTimeAction* a = m_actions[m_next].get();
         double start = m_starts[m_next];
-        if (t < 1 && now < start)
+        if (!end && now < start)
             break;
         if (!m_nextStarted) {
             a->startWithTarget(m_target);
             m_nextStarted = true;
         }
-        double d = a->getDuration();
-        float local = (t >= 1 || d <= 0) ? 1.0f : static_cast<float>(std::clamp((now - start) / d, 0.0, 1.0));
-        a->update(local);
+        const bool finished = bringTo(a, now - start, end);
         if (!m_target)
             return; // the step stopped the whole sequence (a call-back removed the node, say)
-        if (local < 1)
+        if (!finished)
             break;
         a->stop();
         m_nextStarted = false;
@@ -263,14 +291,16 @@ void Spawn::stop() {
 }
 
 void Spawn::update(float t) {
-    double now = t * static_cast<double>(m_duration);
+    updateAt(t >= 1 ? m_duration : t * static_cast<double>(m_duration));
+}
+
+void Spawn::updateAt(double now) {
+    const bool end = now >= m_duration;
     for (size_t i = 0; i < m_actions.size() && m_target; ++i) {
         if (m_finished[i])
             continue;
-        double d = m_actions[i]->getDuration();
-        float local = (t >= 1 || d <= 0) ? 1.0f : static_cast<float>(std::min(now / d, 1.0));
-        m_actions[i]->update(local);
-        if (local >= 1 && m_target) {
+        const bool finished = bringTo(m_actions[i].get(), now, end);
+        if (finished && m_target) {
             m_actions[i]->stop();
             m_finished[i] = true;
         }
@@ -297,19 +327,13 @@ void Repeat::stop() {
     ActionInterval::stop();
 }
 
-void Repeat::step(float dt) {
-    // The rounds are counted on the double clock: a float fraction of a long repeat (a countdown of
+void Repeat::updateAt(double seconds) {
+    // The rounds are counted on the exact clock: a float fraction of a long repeat (a countdown of
     // 100000 one-second rounds) would put round boundaries a frame late.
-    if (m_firstTick) {
-        m_firstTick = false;
-        m_elapsed = 0;
-    } else {
-        m_elapsed += dt;
-    }
     double round = m_inner ? m_inner->getDuration() : 0;
-    m_exactRounds = round > 0 ? std::min(m_elapsed / round, static_cast<double>(m_times)) : m_times;
-    float t = m_duration > 0 ? static_cast<float>(std::clamp(m_elapsed / m_duration, 0.0, 1.0)) : 1.0f;
-    update(t);
+    m_exactRounds = round > 0 ? std::clamp(seconds / round, 0.0, static_cast<double>(m_times)) : m_times;
+    m_exactSeconds = seconds;
+    update(m_duration > 0 ? static_cast<float>(std::clamp(seconds / m_duration, 0.0, 1.0)) : 1.0f);
     m_exactRounds = -1;
 }
 
@@ -326,8 +350,16 @@ void Repeat::update(float t) {
         if (m_done < m_times)
             m_inner->startWithTarget(m_target);
     }
-    if (m_done < m_times && m_target)
-        m_inner->update(static_cast<float>(total - m_done));
+    if (m_done < m_times && m_target) {
+        // Within a round, on the exact clock when there is one: the parts of a sequence repeated
+        // change over when their time comes, not on a float fraction of the round.
+        auto* interval = dynamic_cast<ActionInterval*>(m_inner.get());
+        if (interval && m_exactRounds >= 0)
+            interval->updateAt(
+                std::max(m_exactSeconds - m_done * static_cast<double>(m_inner->getDuration()), 0.0));
+        else
+            m_inner->update(static_cast<float>(total - m_done));
+    }
 }
 
 // ---- RepeatForever

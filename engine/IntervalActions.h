@@ -88,17 +88,22 @@ protected:
     uint8_t m_start = 255, m_end;
 };
 
+// From fully transparent to fully opaque, whatever the opacity was when it started: a panel created
+// opaque and given a fade-in is seen to fade in.
 class FadeIn : public FadeTo {
 public:
     static FadeIn* create(float duration);
+    void startWithTarget(Node* target) override;
 
 protected:
     using FadeTo::FadeTo;
 };
 
+// From fully opaque to fully transparent, whatever the opacity was when it started.
 class FadeOut : public FadeTo {
 public:
     static FadeOut* create(float duration);
+    void startWithTarget(Node* target) override;
 
 protected:
     using FadeTo::FadeTo;
@@ -174,7 +179,8 @@ protected:
 };
 
 // Runs its actions one after the other. An action whose start time is reached runs in that same step,
-// so a delay followed by a call-back calls back in the frame in which the delay ends.
+// so a delay followed by a call-back calls back in the frame in which the delay ends. Start times are
+// kept and compared on the exact clock.
 class Sequence : public ActionInterval {
 public:
     static Sequence* create(std::initializer_list<FiniteTimeAction*> actions);
@@ -182,6 +188,7 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
+    void updateAt(double seconds) override;
 
 protected:
     explicit Sequence(const std::vector<FiniteTimeAction*>& actions);
@@ -198,6 +205,7 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
+    void updateAt(double seconds) override;
 
 protected:
     explicit Spawn(const std::vector<FiniteTimeAction*>& actions);
@@ -210,8 +218,8 @@ public:
     static Repeat* create(FiniteTimeAction* action, unsigned times);
     void startWithTarget(Node* target) override;
     void stop() override;
-    void step(float dt) override;
     void update(float t) override;
+    void updateAt(double seconds) override;
     bool isDone() const override { return m_done >= m_times; }
 
 protected:
@@ -219,7 +227,8 @@ protected:
     RefPtr<FiniteTimeAction> m_inner;
     unsigned m_times;
     unsigned m_done = 0;
-    double m_exactRounds = -1; // rounds from the own clock, while a step runs
+    double m_exactRounds = -1; // rounds on the exact clock, while updateAt runs
+    double m_exactSeconds = 0;
 };
 
 class RepeatForever : public ActionInterval {

@@ -6,8 +6,9 @@
 
 namespace engine {
 
-// A full-window node whose origin sits at its position (its anchor point does not move it). Layers
-// that want touches are targeted touch receivers and register themselves when they enter the stage.
+// A full-window node whose origin sits at its position (its anchor point does not move it). A layer is
+// a targeted touch receiver; one that wants touches registers itself with the touch dispatcher (when
+// it enters the stage, typically) and removes itself when it leaves.
 class Layer : public Node, public TargetedTouchDelegate {
 public:
     static Layer* create(); // autoreleased

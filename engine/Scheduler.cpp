@@ -122,7 +122,7 @@ size_t Scheduler::timerCount() const {
 void Scheduler::fire(Timer& t) {
     // Copy: the callback may unschedule its own timer, which would destroy the function it runs in.
     Callback cb = t.callback;
-    float elapsed = t.elapsed;
+    float elapsed = static_cast<float>(t.elapsed);
     t.elapsed = 0;
     ++t.timesExecuted;
     bool last = t.repeat != kRepeatForever && t.timesExecuted > t.repeat;
@@ -147,7 +147,7 @@ void Scheduler::update(float dt) {
                 // Fires with the whole time since it was scheduled; the rest counts towards the
                 // next interval.
                 t.useDelay = false;
-                float over = t.elapsed - t.delay;
+                double over = t.elapsed - t.delay;
                 fire(t);
                 t.elapsed = over;
             }

@@ -51,11 +51,12 @@ private:
         Ref* target = nullptr;
         std::string key;
         Callback callback;
-        float interval = 0;
-        float delay = 0;
+        // Counted in double: sixty float steps of 1/60 s add up to less than a second.
+        double interval = 0;
+        double delay = 0;
         unsigned repeat = kRepeatForever;
         unsigned timesExecuted = 0;
-        float elapsed = -1;
+        double elapsed = -1;
         bool useDelay = false;
         bool paused = false;
         bool removed = false;

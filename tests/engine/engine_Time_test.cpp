@@ -396,4 +396,142 @@ TEST_F(Time, ProgressAndFrameAnimation) {
         EXPECT_EQ(framed->shown[i], frames3[i % 3]) << "step " << i;
 }
 
+// Frames at 60 per second, as the game runs: elapsed times are sums of the float frame time, and the
+// frame in which a time is reached is the first whose sum (on the exact clock) reaches it.
+constexpr float kFrame = 1.0f / 60;
+
+// The frame (counting from 1) in which an action started before frame 1 reaches `seconds`: its first
+// step only starts the clock, each later one adds a frame.
+int frameReaching(double seconds) {
+    double elapsed = 0;
+    int frame = 1;
+    while (elapsed < seconds) {
+        elapsed += kFrame;
+        ++frame;
+    }
+    return frame;
+}
+
+TEST_F(Time, TimersKeepTheirCadenceAtSixtyFramesASecond) {
+    // Sixty float steps of 1/60 add up to a hair less than one second; a timer must not wait a 61st.
+    for (float interval : {1.0f, 2.0f, 30.0f}) {
+        SCOPED_TRACE(interval);
+        Counter* c = onStage();
+        std::vector<int> firedAt;
+        int frameNo = 0;
+        c->scheduleFunction([&](float) { firedAt.push_back(frameNo); }, "cadence", interval);
+        const int every = static_cast<int>(std::lround(interval * 60));
+        for (frameNo = 1; frameNo <= 4 * every + 1; ++frameNo)
+            frame(kFrame);
+        ASSERT_EQ(firedAt.size(), 4u);
+        for (size_t i = 0; i < firedAt.size(); ++i)
+            EXPECT_EQ(firedAt[i], 1 + every * static_cast<int>(i + 1)) << "firing " << i;
+        c->removeFromParentAndCleanup(true);
+    }
+}
+
+TEST_F(Time, PartsOfSequencesAndSpawnsChangeOverInTheFrameTheirTimeIsReached) {
+    // A reel's stop: an eased move, a call-back, a wait, a call-back; and the same parts inside a
+    // spawn and a repeat, for moves from 0.30 s to 1.00 s.
+    for (int hundredths = 30; hundredths <= 100; ++hundredths) {
+        const float move = hundredths / 100.0f, wait = 0.47f;
+        SCOPED_TRACE(move);
+        Counter* c = onStage();
+        int frameNo = 0, stopped = 0, ended = 0, spawned = 0;
+        auto at = [&frameNo](int& slot) { return CallFunc::create([&slot, &frameNo] { slot = frameNo; }); };
+        c->runAction(Sequence::create({EaseBackOut::create(MoveBy::create(move, {0, -100})), at(stopped),
+                                       DelayTime::create(wait), at(ended)}));
+        c->runAction(
+            Spawn::create({DelayTime::create(2), Sequence::create({DelayTime::create(move), at(spawned)})}));
+        for (frameNo = 1; frameNo <= 120 && (ended == 0 || spawned == 0); ++frameNo)
+            frame(kFrame);
+        EXPECT_EQ(stopped, frameReaching(move));
+        EXPECT_EQ(ended, frameReaching(double(move) + double(wait)));
+        EXPECT_EQ(spawned, frameReaching(move));
+        c->removeFromParentAndCleanup(true);
+    }
+
+    // Inside a repeat, each round's call-back comes when that round's half is reached.
+    Counter* r = onStage();
+    std::vector<int> calls;
+    int frameNo = 0;
+    r->runAction(Repeat::create(
+        Sequence::create({DelayTime::create(0.35f), CallFunc::create([&] { calls.push_back(frameNo); }),
+                          DelayTime::create(0.35f)}),
+        3));
+    for (frameNo = 1; frameNo <= 150; ++frameNo)
+        frame(kFrame);
+    const double round = double(0.35f) + double(0.35f);
+    EXPECT_EQ(calls, (std::vector<int>{frameReaching(double(0.35f)), frameReaching(round + double(0.35f)),
+                                       frameReaching(2 * round + double(0.35f))}));
+}
+
+TEST_F(Time, ActionStartedDuringThePassRunsInItWhicheverNodeItIsOn) {
+    Counter* early = onStage(); // its actions come first in the pass
+    Counter* trigger = onStage();
+    early->runAction(DelayTime::create(10));
+    int frameNo = 0, onEarly = 0, onFresh = 0, triggered = 0;
+    trigger->runAction(Sequence::create({DelayTime::create(0.1f), CallFunc::create([&] {
+                                             triggered = frameNo;
+                                             early->runAction(CallFunc::create([&] { onEarly = frameNo; }));
+                                             Counter* fresh = onStage();
+                                             fresh->runAction(CallFunc::create([&] { onFresh = frameNo; }));
+                                         })}));
+    for (frameNo = 1; frameNo <= 20; ++frameNo)
+        frame(kFrame);
+    ASSERT_GT(triggered, 0);
+    EXPECT_EQ(onEarly, triggered);
+    EXPECT_EQ(onFresh, triggered);
+}
+
+TEST_F(Time, FadeInAndOutRunTheirWholeRangeWhateverTheStartingOpacity) {
+    Counter* in = onStage();
+    Counter* out = onStage();
+    in->setOpacity(255); // a panel made opaque, then given a fade-in
+    out->setOpacity(100);
+    in->runAction(FadeIn::create(0.3f));
+    out->runAction(FadeOut::create(0.3f));
+    frame();
+    EXPECT_EQ(in->getOpacity(), 0);
+    EXPECT_EQ(out->getOpacity(), 255);
+    frame(0.15f);
+    EXPECT_EQ(in->getOpacity(), 128);
+    EXPECT_EQ(out->getOpacity(), 128);
+    frame(0.15f);
+    EXPECT_EQ(in->getOpacity(), 255);
+    EXPECT_EQ(out->getOpacity(), 0);
+}
+
+TEST_F(Time, EasingsFollowTheirCurves) {
+    // Values of the curves (overshoot 1.70158, and 1.70158 x 1.525 for back in-out), worked out by hand.
+    struct Case {
+        const char* name;
+        float (*curve)(float);
+        float t, value;
+    } cases[] = {
+        {"backIn", ease::backIn, 0.5f, -0.0876975f},
+        {"backOut", ease::backOut, 0.5f, 1.0876975f},
+        {"backInOut", ease::backInOut, 0.25f, -0.0996818f},
+        {"backInOut", ease::backInOut, 0.75f, 1.0996818f},
+        {"sineIn", ease::sineIn, 0.5f, 0.2928932f},
+        {"sineOut", ease::sineOut, 0.5f, 0.7071068f},
+        {"sineInOut", ease::sineInOut, 0.25f, 0.1464466f},
+        {"expIn", ease::exponentialIn, 0.5f, 0.03125f},
+        {"expOut", ease::exponentialOut, 0.5f, 0.96875f},
+        {"expInOut", ease::exponentialInOut, 0.25f, 0.015625f},
+        {"expInOut", ease::exponentialInOut, 0.75f, 0.984375f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(c.curve(c.t), c.value, 1e-5) << c.name << " at " << c.t;
+
+    Counter* back = onStage();
+    Counter* exp = onStage();
+    back->runAction(EaseBackOut::create(MoveBy::create(1, {100, 0})));
+    exp->runAction(EaseExponentialIn::create(MoveTo::create(1, {100, 0})));
+    frame();
+    frame(0.5f);
+    EXPECT_NEAR(back->getPositionX(), 108.76975f, 1e-3);
+    EXPECT_NEAR(exp->getPositionX(), 3.125f, 1e-3);
+}
+
 } // namespace
