@@ -37,6 +37,33 @@ protected:
     }
 };
 
+// Stand-ins for a VM and a JNI environment that fail where a real one could: each answers only the
+// calls it is built for.
+struct FakeVm {
+    JNIInvokeInterface_ functions{};
+    JavaVM vm{};
+    FakeVm() { vm.functions = &functions; }
+};
+struct FakeEnv {
+    JNINativeInterface_ functions{};
+    JNIEnv env{};
+    FakeEnv() { env.functions = &functions; }
+};
+
+// A VM that will not attach the calling thread.
+FakeVm& refusingVm() {
+    static FakeVm fake = [] {
+        FakeVm f;
+        f.functions.AttachCurrentThread = [](JavaVM*, void** env, void*) -> jint {
+            *env = nullptr;
+            return JNI_ERR;
+        };
+        return f;
+    }();
+    fake.vm.functions = &fake.functions;
+    return fake;
+}
+
 std::string h(const void* p) {
     return std::to_string(static_cast<long long>(reinterpret_cast<intptr_t>(p)));
 }
@@ -303,6 +330,8 @@ TEST_F(HostCalls, FailuresAreSoftAndLoggedOncePerCall) {
          [](auto, const char* method) {
              return "Native registration unable to find GetMethodID '" + std::string(method) + "'  ";
          }},
+        {"thread the VM will not attach", [] { JavaVmHolder::setJavaVM(&refusingVm().vm); },
+         [](const char* operation, auto) { return std::string(operation) + ": AttachCurrentThread() failed"; }},
     };
     for (const auto& mode : modes) {
         SCOPED_TRACE(mode.name);
@@ -389,6 +418,43 @@ TEST_F(HostCalls, LibraryLoadStoresTheVmAndRefusesAThreadTheVmDoesNotKnow) {
     EXPECT_EQ(fromStranger, -1);
     EXPECT_EQ(countLog(LogLevel::Error, "ERROR: GetEnv failed"), 1u);
     EXPECT_EQ(JavaVmHolder::getJavaVM(), vm());
+}
+
+TEST_F(HostCalls, LibraryLoadReportsAnEnvironmentOrVmItCannotGet) {
+    // GetEnv succeeds but hands over no environment.
+    FakeVm noEnv;
+    noEnv.functions.GetEnv = [](JavaVM*, void** env, jint) -> jint {
+        *env = nullptr;
+        return JNI_OK;
+    };
+    // An environment that cannot name its VM.
+    static FakeEnv lostEnv;
+    lostEnv.functions.GetJavaVM = [](JNIEnv*, JavaVM** vm) -> jint {
+        *vm = nullptr;
+        return JNI_ERR;
+    };
+    lostEnv.env.functions = &lostEnv.functions;
+    FakeVm noVm;
+    noVm.functions.GetEnv = [](JavaVM*, void** env, jint version) -> jint {
+        *env = &lostEnv.env;
+        return version == JNI_VERSION_1_4 ? JNI_OK : JNI_EVERSION;
+    };
+    struct Case {
+        const char* name;
+        JavaVM* vm;
+        const char* error;
+    } cases[] = {
+        {"no environment", &noEnv.vm, "Could not get handle to the JNIEnv*"},
+        {"no VM handle", &noVm.vm, "Could not get handle to the VM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearLog();
+        EXPECT_EQ(JNI_OnLoad(c.vm, nullptr), -1);
+        EXPECT_EQ(countLog(LogLevel::Info, "JNI_OnLoad"), 1u);
+        EXPECT_EQ(countLog(LogLevel::Error, c.error), 1u);
+        EXPECT_EQ(JavaVmHolder::getJavaVM(), vm()) << "the stored VM stays";
+    }
 }
 
 TEST(BridgeText, MalformedUtf8BecomesReplacementCharacters) {
