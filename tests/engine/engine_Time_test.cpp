@@ -534,4 +534,66 @@ TEST_F(Time, EasingsFollowTheirCurves) {
     EXPECT_NEAR(exp->getPositionX(), 3.125f, 1e-3);
 }
 
+TEST_F(Time, UpdatesPauseOffStageStartTheFrameAfterTheyAreAddedAndReschedulingKeepsTheCount) {
+    Counter* c = onStage();
+    Counter* late = onStage();
+    auto& scheduler = Director::shared().getScheduler();
+    int lateUpdates = 0;
+    scheduler.scheduleUpdate(c, 0, [&](float) {
+        ++c->updates;
+        if (c->updates == 1)
+            scheduler.scheduleUpdate(late, 0, [&](float) { ++lateUpdates; });
+    });
+    frame();
+    EXPECT_EQ(c->updates, 1);
+    EXPECT_EQ(lateUpdates, 0) << "added during the pass: starts next frame";
+    frame();
+    EXPECT_EQ(lateUpdates, 1);
+
+    RefPtr<Counter> keep(c);
+    c->removeFromParentAndCleanup(false);
+    frames(3);
+    EXPECT_EQ(c->updates, 2) << "paused while off the stage";
+    scene->addChild(c);
+    frame();
+    EXPECT_EQ(c->updates, 3);
+
+    // Scheduling a timer that is already there only changes its interval: the count goes on.
+    c->schedule(&Counter::tick, 1.0f);
+    frame();     // starts the count
+    frame(0.6f); // 0.6 of 1 s
+    c->schedule(&Counter::tick, 0.8f);
+    frame(0.2f); // 0.8 reached
+    EXPECT_EQ(c->ticks, 1);
+    EXPECT_NEAR(c->lastDt, 0.8f, 1e-5);
+}
+
+TEST_F(Time, StoppedAnimationRunsNoFramesUntilItStartsAgain) {
+    Counter* c = onStage();
+    c->scheduleUpdate();
+    c->runAction(Sequence::create({DelayTime::create(0.1f), CallFunc::create(c, &Counter::hit)}));
+    frame();
+    Director::shared().stopAnimation();
+    frames(10, 0.1f);
+    EXPECT_EQ(c->updates, 1);
+    EXPECT_EQ(c->hits, 0);
+    Director::shared().startAnimation();
+    frame(0.1f);
+    EXPECT_EQ(c->updates, 2);
+    EXPECT_EQ(c->hits, 1) << "the time while stopped did not count; this frame reaches 0.1 s";
+}
+
+TEST_F(Time, ProgressToAFullBarStartsAgainFromEmpty) {
+    auto bar = makeRef(new Bar);
+    scene->addChild(bar);
+    bar->value = 100;
+    bar->runAction(ProgressTo::create(1, 100));
+    frame();
+    EXPECT_FLOAT_EQ(bar->value, 0);
+    frame(0.5f);
+    EXPECT_FLOAT_EQ(bar->value, 50);
+    frame(0.5f);
+    EXPECT_FLOAT_EQ(bar->value, 100);
+}
+
 } // namespace
