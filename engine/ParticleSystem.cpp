@@ -174,7 +174,10 @@ bool ParticleSystem::initWithDictionary(const PlistValue& d, const std::string& 
     m_startSpinVar = num(d, "rotationStartVariance");
     m_endSpin = num(d, "rotationEnd");
     m_endSpinVar = num(d, "rotationEndVariance");
-    m_sourcePosition = {num(d, "sourcePositionx"), num(d, "sourcePositiony")};
+    // The file's source position is where the emitter starts out; a screen that places the system
+    // moves it from there. Particles are born at the emitter itself (plus the position variance).
+    setPosition(num(d, "sourcePositionx"), num(d, "sourcePositiony"));
+    m_sourcePosition = {0, 0};
     m_posVar = {num(d, "sourcePositionVariancex"), num(d, "sourcePositionVariancey")};
 
     int64_t mode = d["emitterType"].asInt(0);

@@ -99,6 +99,8 @@ public:
     void setSpeedVar(float v) { m_speedVar = v; }
     Vec2 getGravity() const { return m_gravity; }
     void setGravity(Vec2 g) { m_gravity = g; }
+    // Where particles are born relative to the emitter. A file's source position is not this: it
+    // becomes the node's position when the file is loaded, and this offset starts at (0, 0).
     Vec2 getSourcePosition() const { return m_sourcePosition; }
     void setSourcePosition(Vec2 p) { m_sourcePosition = p; }
     Vec2 getPosVar() const { return m_posVar; }

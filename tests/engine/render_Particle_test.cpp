@@ -104,6 +104,32 @@ TEST_F(Particles, VariancesUseTheRandomSource) {
     EXPECT_EQ(fx->getParent(), scene); // not asked to remove itself
 }
 
+TEST_F(Particles, FileSourcePositionPlacesTheEmitterAndFreeParticlesStayWhereTheyWereBorn) {
+    writeFile("fx.plist", particlePlist("<key>sourcePositionx</key><real>160</real>"
+                                        "<key>sourcePositiony</key><real>240</real>"));
+    Random::shared().scriptUniform(std::vector<double>(200, 0.5));
+    auto* scene = Scene::create();
+    Director::shared().runWithScene(scene);
+    auto* fx = ParticleSystem::create("fx.plist");
+    ASSERT_TRUE(fx);
+    EXPECT_EQ(fx->getPosition(), Vec2(160, 240)) << "where the file puts the emitter";
+    EXPECT_EQ(fx->getSourcePosition(), Vec2(0, 0));
+
+    fx->setPosition(500, 100); // the screen places it
+    scene->addChild(fx);
+    frame(0.125f);
+    ASSERT_EQ(fx->getParticleCount(), 1u);
+    EXPECT_EQ(pixel(500, 100), (Rgba{255, 0, 0}));
+    EXPECT_EQ(pixel(660, 340), (Rgba{0, 0, 0})) << "nothing is born off the emitter";
+
+    // Moved, the emitter leaves its earlier particle behind and gives birth where it now is.
+    fx->setPosition(300, 300);
+    frame(0.125f);
+    ASSERT_EQ(fx->getParticleCount(), 2u);
+    EXPECT_EQ(pixel(500, 100), (Rgba{255, 0, 0}));
+    EXPECT_EQ(pixel(300, 300), (Rgba{255, 0, 0}));
+}
+
 TEST_F(Particles, BrokenDefinitionsAreRefused) {
     struct Case {
         const char* name;
