@@ -186,6 +186,12 @@ void ProgressTimer::draw(Renderer& renderer, const AffineTransform& nodeToWorld)
         return tex[0] + (tex[1] - tex[0]) * s + (tex[2] - tex[0]) * t;
     };
 
+    // The unit square of the percentage, spread over the art that is drawn: for a trimmed frame that
+    // is only part of the content size.
+    auto onArt = [&](Vec2 u) {
+        return Vec2(drawn.getMinX() + u.x * drawn.size.width, drawn.getMinY() + u.y * drawn.size.height);
+    };
+
     auto emit = [&](const Vec2(&c)[4]) {
         QuadCommand q = base;
         for (int k = 0; k < 4; ++k) {
@@ -202,10 +208,11 @@ void ProgressTimer::draw(Renderer& renderer, const AffineTransform& nodeToWorld)
         // One upright rectangle (bottom-left, bottom-right, top-left, ..., top-right), kept as one quad.
         if (tris.size() < 6)
             return;
-        float x0 = std::max(tris[0].x * size.width, drawn.getMinX());
-        float x1 = std::min(tris[4].x * size.width, drawn.getMaxX());
-        float y0 = std::max(tris[0].y * size.height, drawn.getMinY());
-        float y1 = std::min(tris[4].y * size.height, drawn.getMaxY());
+        const Vec2 lo = onArt(tris[0]), hi = onArt(tris[4]);
+        float x0 = std::max(lo.x, drawn.getMinX());
+        float x1 = std::min(hi.x, drawn.getMaxX());
+        float y0 = std::max(lo.y, drawn.getMinY());
+        float y1 = std::min(hi.y, drawn.getMaxY());
         if (x1 > x0 && y1 > y0)
             emit({{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}});
         return;
@@ -213,7 +220,7 @@ void ProgressTimer::draw(Renderer& renderer, const AffineTransform& nodeToWorld)
     for (size_t i = 0; i + 2 < tris.size(); i += 3) {
         std::vector<Vec2> poly;
         for (int k = 0; k < 3; ++k)
-            poly.push_back({tris[i + k].x * size.width, tris[i + k].y * size.height});
+            poly.push_back(onArt(tris[i + k]));
         poly = clipToRect(poly, drawn);
         for (size_t k = 1; k + 1 < poly.size(); ++k)
             emit({poly[0], poly[k], poly[k + 1], poly[k + 1]});

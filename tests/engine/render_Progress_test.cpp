@@ -3,6 +3,8 @@
 #include "engine/IntervalActions.h"
 #include "engine/ProgressTimer.h"
 #include "engine/Scene.h"
+#include "engine/SpriteFrame.h"
+#include "engine/TextureCache.h"
 
 using namespace engine;
 using namespace rendertest;
@@ -52,6 +54,36 @@ TEST_F(Progress, BarAtHalfCoversHalfItsWidth) {
     p->setPercentage(0);
     frame(0);
     EXPECT_FALSE(lit(480, 320));
+}
+
+TEST_F(Progress, BarOfATrimmedFrameSpreadsOverTheArtThatIsDrawn) {
+    // A frame trimmed to its middle 6 of 10 columns: under the timer (scale 10 at 480) the art spans
+    // 450..510, and the bar's percentage is a share of that.
+    writeSolidPng("bar6.png", 6, 10, {255, 255, 255, 255});
+    auto* frameOf = SpriteFrame::create(TextureCache::shared().addImage("bar6.png"), Rect(0, 0, 6, 10), false,
+                                        {0, 0}, Size(10, 10));
+    auto* p = ProgressTimer::create(Sprite::createWithSpriteFrame(frameOf));
+    p->setPosition(480, 320);
+    p->setScale(10);
+    p->setType(ProgressTimerType::Bar);
+    p->setMidpoint({0, 0.5f});
+    p->setBarChangeRate({1, 0});
+    auto* scene = Scene::create();
+    scene->addChild(p);
+    Director::shared().runWithScene(scene);
+    struct Case {
+        float percent;
+        int litUpTo; // last lit column, first dark one after it
+    } cases[] = {{25, 465}, {60, 486}, {100, 510}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.percent);
+        p->setPercentage(c.percent);
+        frame(0);
+        EXPECT_FALSE(lit(448, 320));
+        EXPECT_TRUE(lit(452, 320));
+        EXPECT_TRUE(lit(c.litUpTo - 2, 320));
+        EXPECT_FALSE(lit(c.litUpTo + 2, 320));
+    }
 }
 
 TEST_F(Progress, RadialSweepsClockwiseFromTwelve) {
