@@ -81,7 +81,6 @@ bool Launcher::setUpDrawing() {
         return false;
     }
     m_sdlStarted = true;
-    float scale = 1;
     if (m_options.headless) {
         m_renderer = engine::SdlRenderer::createHeadless(m_options.width, m_options.height);
     } else {
@@ -93,15 +92,15 @@ bool Launcher::setUpDrawing() {
             return false;
         }
         m_renderer = engine::SdlRenderer::createForWindow(m_window);
-        if (m_renderer) {
+        if (m_renderer)
             m_renderer->setKeepLastFrame(!m_options.screenshot.empty());
-            scale = static_cast<float>(m_renderer->pixelWidth()) / static_cast<float>(m_options.width);
-        }
     }
     if (!m_renderer)
         return false;
+    m_pixelWidth = m_renderer->pixelWidth();
+    m_pixelHeight = m_renderer->pixelHeight();
     engine::Director& d = engine::Director::shared();
-    d.setContentScaleFactor(scale > 0 ? scale : 1);
+    d.setContentScaleFactor(1);
     d.setFrameSize(static_cast<float>(m_renderer->pixelWidth()),
                    static_cast<float>(m_renderer->pixelHeight()));
     d.setRenderer(m_renderer.get());
@@ -145,9 +144,8 @@ void Launcher::enterForeground() {
 
 void Launcher::handle(const SDL_Event& e) {
     auto& touches = engine::Director::shared().getTouchDispatcher();
-    // SDL counts window points from the top; the engine from the bottom.
     auto point = [&](int x, int y) {
-        return engine::Vec2(static_cast<float>(x), static_cast<float>(m_options.height - y));
+        return touchLocation(x, y, m_options.width, m_options.height, m_pixelWidth, m_pixelHeight);
     };
     switch (e.type) {
     case SDL_QUIT:
@@ -186,6 +184,14 @@ void Launcher::handle(const SDL_Event& e) {
     default:
         break;
     }
+}
+
+engine::Vec2 Launcher::touchLocation(int x, int y, int windowWidth, int windowHeight, int pixelWidth,
+                                     int pixelHeight) {
+    const float sx = windowWidth > 0 && pixelWidth > 0 ? float(pixelWidth) / float(windowWidth) : 1.0f;
+    const float sy = windowHeight > 0 && pixelHeight > 0 ? float(pixelHeight) / float(windowHeight) : 1.0f;
+    const float height = pixelHeight > 0 ? float(pixelHeight) : float(windowHeight);
+    return {float(x) * sx, height - float(y) * sy};
 }
 
 bool Launcher::pollEvents() {

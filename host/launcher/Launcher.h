@@ -31,6 +31,12 @@ public:
     // Where the game's files are looked for and written, from the configuration (exposed for checks).
     static std::string executableDirectory();
 
+    // The engine's window is the drawable in pixels, one engine point per pixel (the art has one
+    // resolution, so a high-density window shows the design space at its full pixel size), counted
+    // from the bottom-left. SDL reports the mouse in window points from the top-left.
+    static engine::Vec2 touchLocation(int x, int y, int windowWidth, int windowHeight, int pixelWidth,
+                                      int pixelHeight);
+
 private:
     bool setUpPaths();
     bool setUpDrawing();
@@ -48,6 +54,7 @@ private:
     bool m_quit = false;
     bool m_mouseDown = false;
     engine::Vec2 m_lastTouch;
+    int m_pixelWidth = 0, m_pixelHeight = 0;
     bool m_inBackground = false;
     bool m_sdlStarted = false;
 };

@@ -1,4 +1,5 @@
 #include "LaunchOptions.h"
+#include "Launcher.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,22 @@ TEST(LauncherOptions, CommandLinesAreReadOrRefused) {
     const char* withConfig[] = {"slotgame", "--config", "other.json"};
     ASSERT_TRUE(parseLaunchOptions(3, withConfig, o, error));
     EXPECT_EQ(o.config, "other.json");
+}
+
+TEST(LauncherTouches, MousePositionsBecomePixelsFromTheBottomLeft) {
+    struct Case {
+        const char* name;
+        int x, y, windowW, windowH, pixelW, pixelH;
+        engine::Vec2 expected;
+    } cases[] = {
+        {"top-left corner", 0, 0, 1136, 640, 1136, 640, {0, 640}},
+        {"one pixel a point", 100, 40, 1136, 640, 1136, 640, {100, 600}},
+        {"high-density window, two pixels a point", 100, 40, 1136, 640, 2272, 1280, {200, 1200}},
+        {"bottom-right corner of a dense window", 1136, 640, 1136, 640, 2272, 1280, {2272, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Launcher::touchLocation(c.x, c.y, c.windowW, c.windowH, c.pixelW, c.pixelH), c.expected)
+            << c.name;
 }
 
 } // namespace
