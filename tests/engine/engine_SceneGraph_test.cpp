@@ -76,6 +76,54 @@ TEST_F(SceneGraph, NegativeZChildrenDrawBeforeTheParent) {
     EXPECT_EQ(renderer.draws()[2].quad.node, front);
 }
 
+TEST_F(SceneGraph, HiddenNodeDrawsNeitherItselfNorItsChildren) {
+    auto* scene = Scene::create();
+    auto* row = LayerColor::create({255, 0, 0, 255}, 10, 10);
+    auto* onRow = LayerColor::create({0, 255, 0, 255}, 10, 10);
+    auto* other = LayerColor::create({0, 0, 255, 255}, 10, 10);
+    row->addChild(onRow);
+    scene->addChild(row);
+    scene->addChild(other);
+    Director::shared().runWithScene(scene);
+    row->setVisible(false);
+    frame();
+    ASSERT_EQ(renderer.draws().size(), 1u);
+    EXPECT_EQ(renderer.draws()[0].quad.node, other);
+    row->setVisible(true);
+    frame();
+    EXPECT_EQ(renderer.draws().size(), 3u);
+}
+
+TEST_F(SceneGraph, BoundingBoxHoldsAScaledOrTurnedNodeInItsParent) {
+    struct Case {
+        const char* name;
+        float scale, rotation;
+        Rect box;
+    } cases[] = {
+        // 20 x 10, anchored in the middle, at (100, 50).
+        {"as it is", 1, 0, Rect(90, 45, 20, 10)},
+        {"twice the size", 2, 0, Rect(80, 40, 40, 20)},
+        {"a quarter turn", 1, 90, Rect(95, 40, 10, 20)},
+        {"twice the size, a quarter turn", 2, 90, Rect(90, 30, 20, 40)},
+        // Turned 45 degrees, each side spans (20 + 10) / sqrt 2 both ways.
+        {"an eighth of a turn", 1, 45, Rect(100 - 10.6066f, 50 - 10.6066f, 21.2132f, 21.2132f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* n = Node::create();
+        n->setContentSize({20, 10});
+        n->setAnchorPoint({0.5f, 0.5f});
+        n->setPosition(100, 50);
+        n->setScale(c.scale);
+        n->setRotation(c.rotation);
+        Rect b = n->boundingBox();
+        EXPECT_NEAR(b.origin.x, c.box.origin.x, 1e-3);
+        EXPECT_NEAR(b.origin.y, c.box.origin.y, 1e-3);
+        EXPECT_NEAR(b.size.width, c.box.size.width, 1e-3);
+        EXPECT_NEAR(b.size.height, c.box.size.height, 1e-3);
+    }
+}
+
 TEST_F(SceneGraph, TransformsAndConversions) {
     auto* parent = Node::create();
     parent->setPosition(100, 50);
