@@ -4,6 +4,8 @@
 
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
+#include "engine/SpriteFrameCache.h"
+#include "engine/TextureCache.h"
 
 using namespace engine;
 using namespace rendertest;
@@ -185,6 +187,33 @@ TEST_F(SheetDrawing, RemovingASheetDropsOnlyItsFrames) {
     EXPECT_EQ(SpriteFrameCache::shared().spriteFrameByName("plain.png")->getRect(), Rect(0, 0, 4, 4));
     SpriteFrameCache::shared().removeSpriteFramesFromFile("other.plist");
     EXPECT_EQ(SpriteFrameCache::shared().size(), 0u);
+}
+
+TEST_F(SheetDrawing, SheetDroppedAndAddedAgainFromANewVersionShowsTheNewPixels) {
+    // Leaving a machine drops its frames and texture; a sprite still on the way out keeps drawing.
+    auto* old = Sprite::createWithSpriteFrameName("plain.png");
+    ASSERT_TRUE(old);
+    old->setPosition(200, 300);
+    old->setScale(10);
+    show({old});
+    EXPECT_EQ(pixel(200, 300), kGreen);
+    SpriteFrameCache::shared().removeSpriteFramesFromFile("sheet.plist");
+    TextureCache::shared().removeTextureForKey("sheet.png");
+    EXPECT_EQ(TextureCache::shared().textureForKey("sheet.png"), nullptr);
+    frame();
+    EXPECT_EQ(pixel(200, 300), kGreen);
+
+    // Coming back after a new version was unpacked over the old files: the new pixels show.
+    writePng("sheet.png", 8, 8, solid(8, 8, kRed));
+    ASSERT_TRUE(SpriteFrameCache::shared().addSpriteFramesWithFile("sheet.plist"));
+    auto* fresh = Sprite::createWithSpriteFrameName("plain.png");
+    ASSERT_TRUE(fresh);
+    fresh->setPosition(400, 300);
+    fresh->setScale(10);
+    old->getParent()->addChild(fresh);
+    frame();
+    EXPECT_EQ(pixel(400, 300), kRed);
+    EXPECT_EQ(pixel(200, 300), kGreen);
 }
 
 class SheetLoading : public RenderTest {};
