@@ -183,6 +183,50 @@ TEST_F(Labels, SystemFontLabelHasTheSizeItsFontGives) {
     EXPECT_LE(maxY, (50 + skip) / 2);
 }
 
+TEST_F(Labels, SystemFontLinesCentreAndABoxOfOnlyAWidthWraps) {
+    TtfFont bold(std::string(FontRegistry::kSystemFontDir) + "DejaVuSans-Bold.ttf", 20);
+    ASSERT_TRUE(bold.font);
+    const int skip = TTF_FontLineSkip(bold.font);
+    // Ink extent (columns) of each line's band of rows.
+    auto bands = [](LabelTTF* l, int lines, int lineHeight) {
+        const auto& px = l->getTexture()->getPixels();
+        const int w = l->getTexture()->getPixelsWide();
+        std::vector<std::pair<int, int>> out(lines, {w, -1});
+        for (int y = 0; y < lines * lineHeight; ++y)
+            for (int x = 0; x < w; ++x)
+                if (px[(size_t(y) * w + x) * 4 + 3] > 0) {
+                    auto& b = out[y / lineHeight];
+                    b.first = std::min(b.first, x), b.second = std::max(b.second, x);
+                }
+        return out;
+    };
+
+    // Without a box each line is centred on the widest.
+    auto* two = LabelTTF::create("Hello\nWide world", "Arial Rounded MT Bold", 20);
+    const int wide = bold.width("Wide world"), hello = bold.width("Hello");
+    auto b = bands(two, 2, skip);
+    auto narrow = (b[0].second - b[0].first) < (b[1].second - b[1].first) ? b[0] : b[1];
+    EXPECT_GE(narrow.first, (wide - hello) / 2 - 2);
+    EXPECT_LE(narrow.second, (wide + hello) / 2 + 2);
+
+    // A box with a width only breaks lines at spaces to fit it and is as high as its lines.
+    auto* wrapped = LabelTTF::create("one two three four five six", "Arial Rounded MT Bold", 20, Size(90, 0),
+                                     TextAlignment::Left);
+    const Size size = wrapped->getContentSize();
+    EXPECT_EQ(size.width, 90);
+    const int lines = static_cast<int>(std::lround(size.height / skip));
+    EXPECT_GE(lines, 3);
+    EXPECT_EQ(size.height, float(lines * skip));
+    for (auto [from, to] : bands(wrapped, lines, skip)) {
+        EXPECT_LE(from, 2) << "left-aligned";
+        EXPECT_LT(to, 90);
+    }
+
+    auto* empty = LabelTTF::create("", "Arial Rounded MT Bold", 20);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->getContentSize(), Size(0, 0));
+}
+
 TEST_F(Labels, SystemFontLabelDrawsInItsColour) {
     auto* l = LabelTTF::create("MMMM", "Arial Rounded MT Bold", 40);
     l->setColor({50, 50, 50});
