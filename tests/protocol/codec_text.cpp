@@ -129,6 +129,10 @@ TEST(StringFormat, FormatsTextsOfAnyLength) {
     EXPECT_EQ(EncryptUtil::string_format("%d::%s::%lld", -7, big.c_str(), 1LL << 40),
               "-7::" + big + "::1099511627776");
     EXPECT_EQ(EncryptUtil::string_format("%d::%d::%d::%d::%s", 1, 2, 30, 500, "abc"), "1::2::30::500::abc");
+
+    // A text that cannot be formatted at all (a wide character the C locale cannot write) is not
+    // cured by a bigger buffer: the call gives up with an empty text instead of growing forever.
+    EXPECT_EQ(EncryptUtil::string_format("%ls", L"\u00e9"), "");
 }
 
 } // namespace
