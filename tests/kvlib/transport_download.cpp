@@ -201,4 +201,21 @@ TEST(CacheFileName, LastComponentOnlyWhenItStaysInsideItsFolder) {
         EXPECT_EQ(cacheFileNameForUrl(c.url), c.name) << c.url;
 }
 
+TEST(ChecksumText, IsTheLowerCaseHexOfTheDigest) {
+    // RFC 1321's test suite (and two bytes checked with md5sum): what a download's "checksum" is
+    // compared with.
+    struct Case {
+        std::string bytes;
+        const char* md5;
+    } cases[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"a", "0cc175b9c0f1b6a831c399e269772661"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {std::string("\0\xff", 2), "d07d34efac6328007ad67c7e0a985e00"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KvHttpClient::getMD5(c.bytes.data(), c.bytes.size()), c.md5) << c.bytes;
+}
+
 } // namespace
