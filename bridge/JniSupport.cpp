@@ -55,42 +55,12 @@ bool clearException(JNIEnv* env, const char* operation) {
 }
 
 std::u16string utf8ToUtf16(const std::string& text) {
+    // Malformed input follows Unicode's recommended practice (the one Java's own decoder keeps): each
+    // maximal part of a sequence that could still have been valid becomes one U+FFFD, and a byte that
+    // breaks a sequence off starts again on its own.
     std::u16string out;
     out.reserve(text.size());
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    size_t n = text.size();
-    size_t i = 0;
-    while (i < n) {
-        unsigned char c = s[i];
-        char32_t cp;
-        size_t len;
-        if (c < 0x80) {
-            cp = c;
-            len = 1;
-        } else if ((c & 0xE0) == 0xC0) {
-            cp = c & 0x1F;
-            len = 2;
-        } else if ((c & 0xF0) == 0xE0) {
-            cp = c & 0x0F;
-            len = 3;
-        } else if ((c & 0xF8) == 0xF0) {
-            cp = c & 0x07;
-            len = 4;
-        } else {
-            out += static_cast<char16_t>(kReplacement);
-            ++i;
-            continue;
-        }
-        size_t k = 1;
-        for (; k < len && i + k < n && (s[i + k] & 0xC0) == 0x80; ++k)
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        bool overlong = (len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-        if (k < len || overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            // Skip the lead byte and whatever continuation bytes were read with it.
-            out += static_cast<char16_t>(kReplacement);
-            i += k;
-            continue;
-        }
+    auto put = [&out](char32_t cp) {
         if (cp >= 0x10000) {
             cp -= 0x10000;
             out += static_cast<char16_t>(0xD800 + (cp >> 10));
@@ -98,8 +68,47 @@ std::u16string utf8ToUtf16(const std::string& text) {
         } else {
             out += static_cast<char16_t>(cp);
         }
-        i += len;
+    };
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    char32_t cp = 0;
+    int needed = 0;
+    unsigned char lower = 0x80, upper = 0xBF;
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = s[i];
+        if (needed == 0) {
+            ++i;
+            if (c < 0x80) {
+                put(c);
+            } else if (c >= 0xC2 && c <= 0xDF) {
+                needed = 1, cp = c & 0x1F;
+            } else if (c >= 0xE0 && c <= 0xEF) {
+                needed = 2, cp = c & 0x0F;
+                lower = c == 0xE0 ? 0xA0 : 0x80; // no overlong forms
+                upper = c == 0xED ? 0x9F : 0xBF; // no surrogates
+            } else if (c >= 0xF0 && c <= 0xF4) {
+                needed = 3, cp = c & 0x07;
+                lower = c == 0xF0 ? 0x90 : 0x80;
+                upper = c == 0xF4 ? 0x8F : 0xBF; // nothing past U+10FFFF
+            } else {
+                put(kReplacement);
+            }
+            continue;
+        }
+        if (c < lower || c > upper) {
+            // The sequence breaks off here; this byte is read again as a start.
+            put(kReplacement);
+            needed = 0, lower = 0x80, upper = 0xBF;
+            continue;
+        }
+        ++i;
+        lower = 0x80, upper = 0xBF;
+        cp = (cp << 6) | (c & 0x3F);
+        if (--needed == 0)
+            put(cp);
     }
+    if (needed > 0)
+        put(kReplacement); // cut short by the end of the text
     return out;
 }
 

@@ -469,10 +469,20 @@ TEST(BridgeText, MalformedUtf8BecomesReplacementCharacters) {
         {"outside the basic plane", "\xF0\x9F\x8E\xB0", u"\U0001F3B0"},
         {"truncated at the end", "a\xE2\x82", u"a\uFFFD"},
         {"stray continuation byte", "\x80z", u"\uFFFDz"},
-        {"overlong slash", "\xC0\xAF", u"\uFFFD"},
-        {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD"},
+        // Each maximal part of a sequence that could have been valid is one replacement character, as
+        // Unicode recommends (and Java's and Python's decoders do; these were checked with Python).
+        {"overlong slash", "\xC0\xAF", u"\uFFFD\uFFFD"},
+        {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+        {"past the last code point", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"four bytes cut short", "\xF0\x9F\x8E", u"\uFFFD"},
+        {"bytes that never start a sequence", "\xFF\xFE", u"\uFFFD\uFFFD"},
         {"lead byte cut short by ASCII",
          "\xE2"
+         "A",
+         u"\uFFFD"
+         "A"},
+        {"two of three bytes, then ASCII",
+         "\xE2\x82"
          "A",
          u"\uFFFD"
          "A"},
