@@ -136,8 +136,17 @@ TEST_F(Storage, RecordingAudioKeepsCallsInOrder) {
     EXPECT_TRUE(a.isBackgroundMusicPlaying());
     EXPECT_EQ(audio().paths("playEffect"), (std::vector<std::string>{"sounds/click.mp3"}));
     ASSERT_EQ(audio().calls().size(), 4u);
+    std::vector<std::string> ops;
+    for (const auto& call : audio().calls())
+        ops.push_back(call.op);
+    EXPECT_EQ(ops, (std::vector<std::string>{"setEffectsVolume", "playEffect", "stopEffect",
+                                             "playBackgroundMusic"}));
     EXPECT_EQ(audio().calls()[2].id, id);
+    EXPECT_TRUE(audio().calls()[3].loop);
     EXPECT_EQ(a.getEffectsVolume(), 0);
+    a.stopBackgroundMusic(true);
+    EXPECT_FALSE(a.isBackgroundMusicPlaying());
+    EXPECT_TRUE(audio().calls().back().releaseData);
 }
 
 TEST_F(Storage, RandomSourceCanBeScriptedAndSeeded) {

@@ -205,7 +205,13 @@ TEST_F(Labels, SystemFontLinesCentreAndABoxOfOnlyAWidthWraps) {
     auto* two = LabelTTF::create("Hello\nWide world", "Arial Rounded MT Bold", 20);
     const int wide = bold.width("Wide world"), hello = bold.width("Hello");
     auto b = bands(two, 2, skip);
-    auto narrow = (b[0].second - b[0].first) < (b[1].second - b[1].first) ? b[0] : b[1];
+    ASSERT_GE(b[0].second, 0) << "no ink on the first line";
+    ASSERT_GE(b[1].second, 0) << "no ink on the second line";
+    const bool firstIsNarrow = (b[0].second - b[0].first) < (b[1].second - b[1].first);
+    auto narrow = firstIsNarrow ? b[0] : b[1];
+    auto full = firstIsNarrow ? b[1] : b[0];
+    EXPECT_LE(full.first, 2);
+    EXPECT_GE(full.second, wide - 3);
     EXPECT_GE(narrow.first, (wide - hello) / 2 - 2);
     EXPECT_LE(narrow.second, (wide + hello) / 2 + 2);
 

@@ -4,6 +4,7 @@
 #include "tests/kvlib/TransportFixture.h"
 
 #include "KvLib/KvURL.h"
+#include "engine/MainThread.h"
 #include "engine/Values.h"
 #include "protocol/EncryptUtil.h"
 #include "protocol/GameConfig.h"
@@ -283,14 +284,15 @@ TEST_F(Api, ReplyForAnAddressOutsideTheTableHasNoType) {
     }
 }
 
-TEST_F(Api, CompletionWithSomethingElseThanARecordDoesNothing) {
-    Screen* screen = Screen::create();
-    scene()->addChild(screen);
-    engine::RefPtr<engine::CallFuncO> handler = screen->handler();
+TEST_F(Api, CompletionWithSomethingElseThanARecordIsIgnored) {
+    // Nothing can be read from it and no handler can be found through it: the call returns without
+    // touching anything, and leaves nothing behind for the next frame.
+    const int handledBefore = Screen::s_handled;
     HttpUtil::SharedUtil()->onHttpResponseCallback(engine::String::create("not a record"));
     HttpUtil::SharedUtil()->onHttpResponseCallback(nullptr);
+    EXPECT_EQ(engine::MainThreadQueue::shared().pendingCount(), 0u);
     frames(2);
-    EXPECT_TRUE(screen->answers.empty());
+    EXPECT_EQ(Screen::s_handled, handledBefore);
 }
 
 TEST_F(Api, HandlerWhoseScreenHasGoneRunsNothingAndKeepsNothing) {
