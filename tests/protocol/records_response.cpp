@@ -7,12 +7,14 @@
 #include "engine/CallFunc.h"
 #include "engine/Director.h"
 #include "engine/Scene.h"
+#include "KvLib/KvURL.h"
 #include "protocol/HttpUtil.h"
 
 #include "tests/support/EngineFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -77,19 +79,26 @@ protected:
         EngineTest::TearDown();
     }
 
-    // What the reply dispatch does: a fresh ResponseData handed to the screen's handler through the
-    // handler's action, run on the handler's node at the next frame. The dispatch itself runs inside
-    // a frame, whose release pool is drained before the handler runs.
-    void deliver(int type, RefPtr<ResponsePacket> packet) {
+    // A reply handed to the screen's handler the way every reply is: the API client's completion reads
+    // the record (its address names the request), makes a fresh ResponseData and hands it through the
+    // handler's action, run on the handler's node at the next frame. The completion runs inside a
+    // frame, whose release pool is drained before the handler runs.
+    void deliver(int type, const char* body = R"({"result_packet":{"status":0}})") {
         auto* handler = engine::CallFuncO::create(node.get(), &HandlerNode::onResponse);
-        ResponseData* data = ResponseData::create();
-        data->requestType = type;
-        data->packet = std::move(packet);
+        dispatch(handler, type, body);
+        auto* data = dynamic_cast<ResponseData*>(handler->getObject());
+        ASSERT_NE(data, nullptr);
         deliveredData = data;
         deliveredPacket = data->packet.get();
-        data->attachTo(handler);
-        handler->runOnTargetNode();
         engine::AutoreleasePool::current().drain();
+    }
+    static void dispatch(engine::CallFuncO* handler, int type, const char* body) {
+        auto record = engine::makeRef(new KvURL);
+        record->url = std::string("http://127.0.0.1:1/slot") + HttpUtil::getURI(type);
+        record->responseCode = 200;
+        record->data.assign(body, body + std::strlen(body) + 1);
+        record->finishCallback = handler;
+        HttpUtil::SharedUtil()->onHttpResponseCallback(record.get());
     }
 
     static RefPtr<ResponsePacket> okPacket() {
@@ -111,7 +120,7 @@ TEST_F(ResponseOwnership, AHandlerThatReleasesFreesThePacketAtOnceAndTheDataAfte
         packetGoneAtOnce = deliveredPacket.expired() && !data->packet;
         dataAliveDuringHandler = !deliveredData.expired() && data->requestType == kRequestResetBonusTime;
     };
-    deliver(kRequestResetBonusTime, okPacket());
+    deliver(kRequestResetBonusTime);
     EXPECT_FALSE(deliveredData.expired()) << "the action keeps the data until the handler runs";
 
     frame();
@@ -147,7 +156,7 @@ TEST_F(ResponseOwnership, ReleasingTwiceGivesUpOnlyTheHandlersReference) {
         releaseResponseData(data);
         releaseResponseData(data);
     };
-    deliver(kRequestAllowCoin, okPacket());
+    deliver(kRequestAllowCoin);
     frames(2);
     EXPECT_EQ(node->calls, 1);
     ASSERT_FALSE(deliveredData.expired()) << "a second release must not take someone else's reference";
@@ -169,7 +178,7 @@ TEST_F(ResponseOwnership, AHandlerThatKeepsThePacketKeepsItAlive) {
         keptPacket = data->packet;
         releaseResponseData(data);
     };
-    deliver(kRequestGetInbox, okPacket());
+    deliver(kRequestGetInbox);
     frame();
     EXPECT_TRUE(deliveredData.expired());
     ASSERT_FALSE(deliveredPacket.expired());
@@ -180,7 +189,7 @@ TEST_F(ResponseOwnership, AHandlerThatKeepsThePacketKeepsItAlive) {
 
 TEST_F(ResponseOwnership, NothingLeaksWhenTheHandlerNeverRuns) {
     // The node goes away between the dispatch and the frame that would run the handler.
-    deliver(kRequestGetShopData, okPacket());
+    deliver(kRequestGetShopData);
     node->removeFromParent();
     node = nullptr;
     frame();
@@ -206,8 +215,22 @@ TEST_F(ResponseOwnership, NothingLeaksWhenTheNodeIsGoneBeforeTheDispatch) {
     EXPECT_TRUE(weakPacket.expired());
 }
 
+TEST_F(ResponseOwnership, AReplyForAScreenThatHasGoneRunsNothingAndIsGivenUp) {
+    // Through the API client's completion: the handler cannot run, so its data is given up at once
+    // (the sanitizer build's leak check sees anything kept).
+    auto* handler = engine::CallFuncO::create(node.get(), &HandlerNode::onResponse);
+    engine::RefPtr<engine::CallFuncO> keepHandler(handler);
+    node->removeFromParent();
+    WeakRef<HandlerNode> weakNode(node.get());
+    node = nullptr;
+    ASSERT_TRUE(weakNode.expired());
+    dispatch(handler, kRequestGetInbox, R"({"result_packet":{"status":0},"inbox_packet":[{}]})");
+    EXPECT_EQ(handler->getObject(), nullptr) << "the handler no longer carries the data";
+    frames(2);
+}
+
 TEST_F(ResponseOwnership, AHandlerThatForgetsToReleaseLeaksNothing) {
-    deliver(kRequestSendGift, okPacket());
+    deliver(kRequestSendGift);
     frames(2);
     EXPECT_EQ(node->calls, 1);
     EXPECT_TRUE(deliveredData.expired());
