@@ -180,7 +180,12 @@ TEST_F(Paylog, ReplayOfAnEmptyCacheSendsNothingAndStillCallsBack) {
 
 TEST_F(Paylog, ReplayKeepsALogSavedWhileItRuns) {
     hostSavePaylog("order=1");
-    PaylogCache::replay([](const std::string&) { PaylogCache::save("order=2&late=1"); });
+    std::vector<std::string> sent;
+    PaylogCache::replay([&sent](const std::string& log) {
+        sent.push_back(log);
+        PaylogCache::save("order=2&late=1");
+    });
+    EXPECT_EQ(sent, std::vector<std::string>{"order=1"}) << "the late log waits for the next start";
     EXPECT_EQ(storedOnDisk(), "order=2;amp;late=1,");
 }
 

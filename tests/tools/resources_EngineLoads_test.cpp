@@ -106,7 +106,10 @@ TEST_F(ResourcesThroughTheEngine, PackagedPicturesLoadAsTextures) {
 }
 
 TEST_F(ResourcesThroughTheEngine, FontsAndParticlesLoad) {
+    size_t fonts = 0, particles = 0;
     for (const auto& e : manifest.entries) {
+        fonts += e.kind == EntryKind::Font;
+        particles += e.kind == EntryKind::Particle;
         if (e.kind == EntryKind::Font) {
             // Every printable character has a glyph, so a label of all of them is as wide as its text.
             std::string all;
@@ -123,6 +126,9 @@ TEST_F(ResourcesThroughTheEngine, FontsAndParticlesLoad) {
             EXPECT_GT(p->getTotalParticles(), 0u) << e.name;
         }
     }
+    // The screens' two bitmap fonts and their particle files are there to be loaded at all.
+    EXPECT_GE(fonts, 2u);
+    EXPECT_GT(particles, 0u);
 }
 
 } // namespace

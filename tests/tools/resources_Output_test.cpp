@@ -419,6 +419,7 @@ TEST_F(GeneratedResources, IntroTextureIsAZlibPackedPvr) {
 }
 
 TEST_F(GeneratedResources, BitmapFontsParseAndTheirPagesExist) {
+    ASSERT_GE(entriesOf(EntryKind::Font).size(), 2u) << "Verdana-bold-30.fnt and Verdana-bold-50.fnt";
     for (const auto* e : entriesOf(EntryKind::Font)) {
         SCOPED_TRACE(e->name);
         auto fnt = readPlaced(e->place, e->name);
