@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <sys/utsname.h>
+
 using namespace bridgetest;
 
 namespace {
@@ -107,9 +109,15 @@ TEST_F(DesktopHost, IdentityComesFromTheLaunchersSettingsAndTheJvm) {
     EXPECT_EQ(bridge->getBundleID(), config.amazonBundleId);
     EXPECT_EQ(bridge->getPlatform(), "amazon");
     EXPECT_EQ(bridge->getAppVersion(), "9.8.7");
+    // The JVM's own view of the machine: the kernel release, the system's name and its processor.
+    utsname machine{};
+    ASSERT_EQ(uname(&machine), 0);
+    EXPECT_EQ(bridge->getOSVersion(), machine.release);
+    EXPECT_EQ(bridge->getDeviceModel().rfind(std::string(machine.sysname) + " ", 0), 0u)
+        << bridge->getDeviceModel();
     EXPECT_FALSE(bridge->getDeviceLanguage().empty());
-    EXPECT_FALSE(bridge->getOSVersion().empty());
-    EXPECT_FALSE(bridge->getDeviceModel().empty());
+    setSystemProperty("user.language", "fr");
+    EXPECT_EQ(bridge->getDeviceLanguage(), "fr");
 }
 
 TEST_F(DesktopHost, SocialLoginOpensASessionOnlyWithAConfiguredToken) {
