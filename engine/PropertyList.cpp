@@ -286,8 +286,15 @@ bool parsePropertyList(const uint8_t* bytes, size_t size, PlistValue& out, std::
         return fail("empty property list");
     if (size > 64u * 1024 * 1024)
         return fail("property list too large");
+    // Sheets and particle files are XML. A zero byte is never well-formed XML, and the property-list
+    // library stops the process (an assertion) on a text that holds one, so such a file is refused
+    // here, and so is the binary form, whose texts may hold zero bytes.
+    if (size >= 6 && std::memcmp(bytes, "bplist", 6) == 0)
+        return fail("binary property lists are not read");
+    if (std::memchr(bytes, 0, size))
+        return fail("property list holds a zero byte");
     PlistHolder h;
-    plist_from_memory(reinterpret_cast<const char*>(bytes), static_cast<uint32_t>(size), &h.p);
+    plist_from_xml(reinterpret_cast<const char*>(bytes), static_cast<uint32_t>(size), &h.p);
     if (!h.p)
         return fail("not a property list");
     PlistValue v;

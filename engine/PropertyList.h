@@ -54,7 +54,8 @@ private:
     std::map<std::string, PlistValue> m_dict;
 };
 
-// Parses an XML (or binary) property list. False, with the reason in *error, when it does not parse.
+// Parses an XML property list. False, with the reason in *error, when it does not parse (a binary
+// property list, or a file holding a zero byte, is refused).
 bool parsePropertyList(const uint8_t* bytes, size_t size, PlistValue& out, std::string* error = nullptr);
 // Reads a packaged file (through FileUtils) and parses it.
 bool loadPropertyListFile(const std::string& name, PlistValue& out, std::string* error = nullptr);

@@ -250,6 +250,11 @@ TEST_F(SheetLoading, MalformedSheetsAreRefusedWhole) {
                     "tex.png")},
         {"missing texture", sheetPlist({{"a.png", good}}, "nothere.png")},
         {"corrupt texture archive", sheetPlist({{"a.png", good}}, "broken.pvr.ccz")},
+        // A zero byte inside a text would stop the process in the property-list library.
+        {"zero byte in a text",
+         sheetPlist({{"a.png", frameBody(std::string("{{0,0},{2,2") + '\0' + "}}", false, "{0,0}", "{2,2}", "")}},
+                    "tex.png")},
+        {"binary property list", std::string("bplist00\xd1\x01\x02", 11)},
     };
     for (const auto& c : cases) {
         clearLog();
