@@ -28,30 +28,32 @@
 
 namespace {
 
+// The files' folder; it outlives every static of the process, so the clean-up at exit can use it.
 const std::string& folder() {
-    static const std::string dir = [] {
-        std::string d = (std::filesystem::temp_directory_path() / ("slot-artwork-fuzz-" + std::to_string(getpid())))
-                            .string() +
-                        "/";
-        std::filesystem::create_directories(d);
+    static const std::string* dir = [] {
+        auto* d = new std::string(
+            (std::filesystem::temp_directory_path() / ("slot-artwork-fuzz-" + std::to_string(getpid())))
+                .string() +
+            "/");
+        std::filesystem::create_directories(*d);
         // What the font and particle files may name next to them.
         std::vector<uint8_t> white(4 * 4 * 4, 255);
-        engine::savePng(d + "page.png", 4, 4, white.data());
-        engine::savePng(d + "dot.png", 4, 4, white.data());
-        engine::FileUtils::shared().addSearchPath(d);
+        engine::savePng(*d + "page.png", 4, 4, white.data());
+        engine::savePng(*d + "dot.png", 4, 4, white.data());
+        engine::FileUtils::shared().addSearchPath(*d);
         std::atexit([] {
             std::error_code ec;
             std::filesystem::remove_all(folder(), ec);
         });
         return d;
     }();
-    return dir;
+    return *dir;
 }
 
 std::string write(const char* name, const uint8_t* data, size_t size) {
     std::string path = folder() + name;
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                   static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return path;
 }
 
