@@ -1,10 +1,12 @@
 // Fuzzes the readers of downloaded artwork: a machine's archive brings sprite sheets, texture
-// archives, pictures and particle files from outside. The first byte chooses the reader ("0" to "5"),
+// archives, pictures and particle files from outside. The first byte chooses the reader ("0" to "6"),
 // the rest is the file: property list, picture, texture archive, sprite sheet (against a 64 x 64
-// texture), bitmap font (with a page image next to it) or particle file (with its texture). Besides
-// crashes and sanitizer reports, what a reader accepts must hold together: a decoded picture has the
-// pixels it claims, an accepted sheet's frames lie inside their texture.
+// texture), bitmap font (with a page image next to it), particle file (with its texture) or the zip
+// archive itself. Besides crashes and sanitizer reports, what a reader accepts must hold together: a
+// decoded picture has the pixels it claims, an accepted sheet's frames lie inside their texture, and
+// an archive writes nothing outside the folder it is unpacked into.
 
+#include "core/Helpers.h"
 #include "engine/AutoreleasePool.h"
 #include "engine/BitmapFont.h"
 #include "engine/FileUtils.h"
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -31,10 +34,11 @@ namespace {
 // The files' folder; it outlives every static of the process, so the clean-up at exit can use it.
 const std::string& folder() {
     static const std::string* dir = [] {
-        auto* d = new std::string(
-            (std::filesystem::temp_directory_path() / ("slot-artwork-fuzz-" + std::to_string(getpid())))
-                .string() +
-            "/");
+        // One level more than needed, so that what an archive might put above its folder is seen too.
+        auto* d = new std::string((std::filesystem::temp_directory_path() /
+                                   ("slot-artwork-fuzz-" + std::to_string(getpid())) / "work")
+                                      .string() +
+                                  "/");
         std::filesystem::create_directories(*d);
         // What the font and particle files may name next to them.
         std::vector<uint8_t> white(4 * 4 * 4, 255);
@@ -43,7 +47,7 @@ const std::string& folder() {
         engine::FileUtils::shared().addSearchPath(*d);
         std::atexit([] {
             std::error_code ec;
-            std::filesystem::remove_all(folder(), ec);
+            std::filesystem::remove_all(std::filesystem::path(folder()).parent_path().parent_path(), ec);
         });
         return d;
     }();
@@ -55,6 +59,18 @@ std::string write(const char* name, const uint8_t* data, size_t size) {
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return path;
+}
+
+// The names directly in the work folder, and those one level up, where a ".." entry would land.
+std::set<std::string> entriesOf(const std::string& dir) {
+    std::set<std::string> names;
+    std::error_code ec;
+    const std::filesystem::path work(dir);
+    for (const auto& e : std::filesystem::directory_iterator(work, ec))
+        names.insert(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(work.parent_path().parent_path(), ec))
+        names.insert("../" + e.path().filename().string());
+    return names;
 }
 
 void checkImage(const engine::DecodedImage& image) {
@@ -77,7 +93,7 @@ engine::Texture2D* sheetTexture() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
-    const unsigned mode = static_cast<unsigned char>(data[0] - '0') % 6;
+    const unsigned mode = static_cast<unsigned char>(data[0] - '0') % 7;
     const uint8_t* body = data + 1;
     const size_t n = size - 1;
     folder();
@@ -132,6 +148,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 5: {
         const std::string path = write("fx.plist", body, n);
         engine::ParticleSystem::create(path);
+        break;
+    }
+    case 6: {
+        namespace fs = std::filesystem;
+        const auto before = entriesOf(folder());
+        write("art.zip", body, n);
+        unzip(folder(), "art.zip", folder() + "out/");
+        std::error_code ec;
+        fs::remove(folder() + "art.zip", ec);
+        // Whatever the archive held, only the destination folder may have changed.
+        auto after = entriesOf(folder());
+        after.erase("out");
+        if (after != before)
+            std::abort();
+        fs::remove_all(folder() + "out", ec);
         break;
     }
     }
