@@ -135,18 +135,12 @@ void ActionManager::update(float dt) {
         e->stepped = 0;
     for (size_t i = 0; i < m_entries.size(); ++i)
         stepEntry(m_entries[i].get(), dt);
-    // Actions started during the pass on targets whose turn had already come are stepped too, so
-    // where a call-back starts an action makes no difference to when it first runs.
-    for (bool more = true; more;) {
-        more = false;
-        for (size_t i = 0; i < m_entries.size(); ++i) {
-            Entry* e = m_entries[i].get();
-            if (e->target && !e->paused && e->stepped < e->actions.size()) {
-                stepEntry(e, dt);
-                more = true;
-            }
-        }
-    }
+    // Actions started during the pass on targets whose turn had already come are stepped too, in one
+    // more sweep, so where a call-back starts an action makes no difference to when it first runs.
+    // One sweep only: call-backs on two nodes that keep starting each other go on next frame instead
+    // of holding this one for ever.
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        stepEntry(m_entries[i].get(), dt);
     --m_updating;
     if (!m_updating)
         compact();

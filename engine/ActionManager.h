@@ -13,8 +13,9 @@ class Node;
 
 // Steps every running action once per frame, in the order the targets first received an action and,
 // per target, in the order the actions were started. An action started during the pass (by a
-// call-back, say) is stepped in the same pass, on whichever target it was started. Targets are not retained while they wait, only while
-// their actions are being stepped; a destroyed node takes its actions with it.
+// call-back, say) is stepped in the same pass, on whichever target it was started. Targets are not
+// retained while they wait, only while their actions are being stepped; a destroyed node takes its
+// actions with it.
 class ActionManager {
 public:
     void addAction(Action* action, Node* target, bool paused);

@@ -143,10 +143,10 @@ void SdlMixerAudio::preloadBackgroundMusic(const std::string& path) {
 void SdlMixerAudio::playBackgroundMusic(const std::string& path, bool loop) {
     m_musicPlaying = true;
     m_musicPaused = false;
-    m_musicPath = path;
     Mix_Music* m = music(path);
     if (!m)
         return;
+    m_musicPath = path; // the track whose data a stop that releases it drops
     Mix_VolumeMusic(mixVolume(m_musicVolume));
     Mix_PlayMusic(m, loop ? -1 : 1);
 }

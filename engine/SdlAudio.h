@@ -56,7 +56,7 @@ private:
     std::map<std::string, Mix_Music*> m_musics;
     std::map<int, unsigned> m_channelIds; // channel -> id of what it last started
     std::map<std::string, bool> m_reported;
-    std::string m_musicPath; // the track last played
+    std::string m_musicPath; // the track last started
 };
 
 } // namespace engine

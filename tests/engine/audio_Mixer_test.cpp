@@ -58,7 +58,12 @@ class Mixer : public testsupport::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        m_output = tempDir() + "mixer_out.raw";
+        // The driver writes through stdio, which hands a buffer on to the file once its block is full;
+        // on a memory file system that block is one page, the size of one mixed buffer, so what is on
+        // disk never trails what was mixed by more than the checks allow for.
+        const std::string dir = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/" : tempDir();
+        m_output =
+            dir + "slot-mixer-" + std::filesystem::path(tempDir()).parent_path().filename().string() + ".raw";
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", m_output.c_str(), 1);
         setenv("SDL_DISKAUDIODELAY", "5", 1); // a buffer every 5 ms instead of in real time
@@ -67,6 +72,8 @@ protected:
     }
     void TearDown() override {
         audio.reset();
+        std::error_code ec;
+        fs::remove(m_output, ec);
         EngineTest::TearDown();
     }
 
@@ -190,6 +197,20 @@ TEST_F(Mixer, MusicPlaysPausesAndIsReadAgainOnlyAfterItsDataIsReleased) {
     audio->playBackgroundMusic(track, true);
     EXPECT_TRUE(audio->isBackgroundMusicPlaying());
     EXPECT_TRUE(heard());
+}
+
+TEST_F(Mixer, ReleasingTheMusicDropsTheTrackThatPlayedNotOneThatFailedToLoad) {
+    ASSERT_TRUE(open());
+    const std::string track = tempDir() + "track.wav";
+    writeTone(track, 2.0);
+    audio->playBackgroundMusic(track, true);
+    EXPECT_TRUE(heard());
+    audio->playBackgroundMusic(tempDir() + "missing.wav", true);
+    audio->stopBackgroundMusic(true);
+    EXPECT_TRUE(silent());
+    fs::remove(track);
+    audio->playBackgroundMusic(track, true);
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying()) << "the first track's data was kept";
 }
 
 TEST_F(Mixer, SoundThatCannotBeLoadedIsTriedAgainAndReportedOnce) {

@@ -484,6 +484,26 @@ TEST_F(Time, ActionStartedDuringThePassRunsInItWhicheverNodeItIsOn) {
     EXPECT_EQ(onFresh, triggered);
 }
 
+TEST_F(Time, CallBacksOnTwoNodesThatStartEachOtherGoOnFrameByFrame) {
+    // Each call-back starts the other node's at once: the frame must still end, and the chain goes on.
+    Counter* a = onStage();
+    Counter* b = onStage();
+    a->runAction(DelayTime::create(10)); // a's actions come first in the pass
+    int calls = 0;
+    std::function<void(Counter*, Counter*)> bounce = [&](Counter* self, Counter* other) {
+        ++calls;
+        other->runAction(CallFunc::create([&, other, self] { bounce(other, self); }));
+    };
+    b->runAction(CallFunc::create([&] { bounce(b, a); }));
+    frame();
+    const int first = calls;
+    EXPECT_GE(first, 2);
+    EXPECT_LE(first, 4);
+    frame();
+    EXPECT_GT(calls, first);
+    EXPECT_LE(calls, 2 * 4);
+}
+
 TEST_F(Time, FadeInAndOutRunTheirWholeRangeWhateverTheStartingOpacity) {
     Counter* in = onStage();
     Counter* out = onStage();

@@ -227,6 +227,7 @@ TEST_F(SheetLoading, MalformedSheetsAreRefusedWhole) {
     struct Case {
         const char* name;
         std::string plist;
+        const char* why = ""; // the reason logged, where it matters which check refused the file
     } cases[] = {
         {"not a property list", "frames = {}"},
         {"truncated XML", sheetPlist({{"a.png", good}}, "tex.png").substr(0, 120)},
@@ -243,8 +244,9 @@ TEST_F(SheetLoading, MalformedSheetsAreRefusedWhole) {
          sheetPlist({{"a.png", good}, {"b.png", frameBody("{{nan,0},{2,2}}", false, "{0,0}", "{2,2}", "")}},
                     "tex.png")},
         {"infinite offset",
-         sheetPlist({{"a.png", good}, {"b.png", frameBody("{{0,0},{2,2}}", false, "{inf,-inf}", "{2,2}", "")}},
-                    "tex.png")},
+         sheetPlist(
+             {{"a.png", good}, {"b.png", frameBody("{{0,0},{2,2}}", false, "{inf,-inf}", "{2,2}", "")}},
+             "tex.png")},
         {"outside the texture",
          sheetPlist({{"a.png", good}, {"b.png", frameBody("{{6,0},{2,3}}", true, "{0,0}", "{2,3}", "")}},
                     "tex.png")},
@@ -252,9 +254,12 @@ TEST_F(SheetLoading, MalformedSheetsAreRefusedWhole) {
         {"corrupt texture archive", sheetPlist({{"a.png", good}}, "broken.pvr.ccz")},
         // A zero byte inside a text would stop the process in the property-list library.
         {"zero byte in a text",
-         sheetPlist({{"a.png", frameBody(std::string("{{0,0},{2,2") + '\0' + "}}", false, "{0,0}", "{2,2}", "")}},
-                    "tex.png")},
-        {"binary property list", std::string("bplist00\xd1\x01\x02", 11)},
+         sheetPlist(
+             {{"a.png", frameBody(std::string("{{0,0},{2,2") + '\0' + "}}", false, "{0,0}", "{2,2}", "")}},
+             "tex.png"),
+         "property list holds a zero byte"},
+        {"binary property list", std::string("bplist00\xd1\x01\x02", 11),
+         "binary property lists are not read"},
     };
     for (const auto& c : cases) {
         clearLog();
@@ -262,6 +267,7 @@ TEST_F(SheetLoading, MalformedSheetsAreRefusedWhole) {
         EXPECT_FALSE(SpriteFrameCache::shared().addSpriteFramesWithFile("bad.plist")) << c.name;
         EXPECT_EQ(SpriteFrameCache::shared().size(), 0u) << c.name;
         EXPECT_TRUE(logContains("refused")) << c.name;
+        EXPECT_TRUE(logContains(c.why)) << c.name;
     }
     EXPECT_FALSE(SpriteFrameCache::shared().addSpriteFramesWithFile("absent.plist"));
     writeFile("ok.plist", sheetPlist({{"a.png", good}}, "tex.png"));

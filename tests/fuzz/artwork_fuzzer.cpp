@@ -61,15 +61,25 @@ std::string write(const char* name, const uint8_t* data, size_t size) {
     return path;
 }
 
-// The names directly in the work folder, and those one level up, where a ".." entry would land.
+// What is directly in the work folder and one level up (where a ".." entry would land): each name
+// with its size and time of last change, so that a file written over shows as well as a new one.
 std::set<std::string> entriesOf(const std::string& dir) {
     std::set<std::string> names;
     std::error_code ec;
+    auto add = [&names](const std::string& prefix, const std::filesystem::directory_entry& e) {
+        // A folder's own time changes with what is put in it and taken out again; only files count.
+        std::error_code ignored;
+        const bool file = e.is_regular_file(ignored);
+        const auto size = file ? e.file_size(ignored) : 0;
+        const auto changed = file ? e.last_write_time(ignored).time_since_epoch().count() : 0;
+        names.insert(prefix + e.path().filename().string() + ":" + std::to_string(size) + ":" +
+                     std::to_string(changed));
+    };
     const std::filesystem::path work(dir);
     for (const auto& e : std::filesystem::directory_iterator(work, ec))
-        names.insert(e.path().filename().string());
+        add("", e);
     for (const auto& e : std::filesystem::directory_iterator(work.parent_path().parent_path(), ec))
-        names.insert("../" + e.path().filename().string());
+        add("../", e);
     return names;
 }
 
@@ -158,11 +168,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::error_code ec;
         fs::remove(folder() + "art.zip", ec);
         // Whatever the archive held, only the destination folder may have changed.
-        auto after = entriesOf(folder());
-        after.erase("out");
-        if (after != before)
-            std::abort();
         fs::remove_all(folder() + "out", ec);
+        if (entriesOf(folder()) != before)
+            std::abort();
         break;
     }
     }
