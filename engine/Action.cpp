@@ -29,7 +29,7 @@ void ActionInterval::step(float dt) {
     updateAt(m_elapsed);
 }
 
-void ActionInterval::updateAt(double seconds) {
+void FiniteTimeAction::updateAt(double seconds) {
     update(m_duration > 0 ? static_cast<float>(std::clamp(seconds / m_duration, 0.0, 1.0)) : 1.0f);
 }
 

@@ -33,6 +33,10 @@ protected:
 class FiniteTimeAction : public Action {
 public:
     float getDuration() const { return m_duration; }
+    // Brings the action to `seconds` since its start on the exact (double) clock. The default is
+    // update() with the fraction of the duration; actions made of other actions override it so that
+    // their parts change over on the exact clock too, not on a float fraction of the whole.
+    virtual void updateAt(double seconds);
 
 protected:
     float m_duration = 0;
@@ -46,10 +50,6 @@ public:
     bool isDone() const override { return m_elapsed >= m_duration; }
     void step(float dt) override;
     double getElapsed() const { return m_elapsed; }
-    // Brings the action to `seconds` since its start on the exact (double) clock. The default is
-    // update() with the fraction of the duration; actions made of other actions override it so that
-    // their parts change over on the exact clock too, not on a float fraction of the whole.
-    virtual void updateAt(double seconds);
 
 protected:
     explicit ActionInterval(float duration);

@@ -110,8 +110,8 @@ void ActionManager::resumeTarget(Node* target) {
 }
 
 void ActionManager::stepEntry(Entry* e, float dt) {
-    if (!e->target || e->paused)
-        return;
+    if (!e->target || e->paused || e->stepped >= e->actions.size())
+        return; // nothing (left) to step: the catch-up sweep passes most entries here
     // The target stays alive while its actions run, even if one of them removes it.
     RefPtr<Node> keepTarget(e->target);
     for (size_t j = e->stepped; j < e->actions.size() && e->target && !e->paused; ++j) {

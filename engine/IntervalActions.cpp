@@ -230,10 +230,7 @@ bool bringTo(FiniteTimeAction* a, double seconds, bool end) {
         a->update(1);
         return true;
     }
-    if (auto* interval = dynamic_cast<ActionInterval*>(a))
-        interval->updateAt(std::max(seconds, 0.0));
-    else
-        a->update(static_cast<float>(std::clamp(seconds / d, 0.0, 1.0)));
+    a->updateAt(std::max(seconds, 0.0));
     return false;
 }
 } // namespace
@@ -327,20 +324,16 @@ void Repeat::stop() {
     ActionInterval::stop();
 }
 
-void Repeat::updateAt(double seconds) {
-    // The rounds are counted on the exact clock: a float fraction of a long repeat (a countdown of
-    // 100000 one-second rounds) would put round boundaries a frame late.
-    double round = m_inner ? m_inner->getDuration() : 0;
-    m_exactRounds = round > 0 ? std::clamp(seconds / round, 0.0, static_cast<double>(m_times)) : m_times;
-    m_exactSeconds = seconds;
-    update(m_duration > 0 ? static_cast<float>(std::clamp(seconds / m_duration, 0.0, 1.0)) : 1.0f);
-    m_exactRounds = -1;
-}
+void Repeat::update(float t) { updateAt(t >= 1 ? m_duration : t * static_cast<double>(m_duration)); }
 
-void Repeat::update(float t) {
+void Repeat::updateAt(double seconds) {
+    // Rounds are counted on the exact clock: a float fraction of a long repeat (a countdown of 100000
+    // one-second rounds) would put round boundaries a frame late.
     if (!m_inner)
         return;
-    double total = (t >= 1) ? m_times : (m_exactRounds >= 0 ? m_exactRounds : t * static_cast<double>(m_times));
+    const double round = m_inner->getDuration();
+    const double total =
+        seconds >= m_duration || round <= 0 ? m_times : std::min(seconds / round, static_cast<double>(m_times));
     while (m_done < m_times && total >= m_done + 1.0 && m_target) {
         m_inner->update(1);
         if (!m_target)
@@ -350,16 +343,9 @@ void Repeat::update(float t) {
         if (m_done < m_times)
             m_inner->startWithTarget(m_target);
     }
-    if (m_done < m_times && m_target) {
-        // Within a round, on the exact clock when there is one: the parts of a sequence repeated
-        // change over when their time comes, not on a float fraction of the round.
-        auto* interval = dynamic_cast<ActionInterval*>(m_inner.get());
-        if (interval && m_exactRounds >= 0)
-            interval->updateAt(
-                std::max(m_exactSeconds - m_done * static_cast<double>(m_inner->getDuration()), 0.0));
-        else
-            m_inner->update(static_cast<float>(total - m_done));
-    }
+    // Within a round, the parts of a repeated sequence change over when their own time comes.
+    if (m_done < m_times && m_target)
+        m_inner->updateAt(std::max(seconds - m_done * round, 0.0));
 }
 
 // ---- RepeatForever

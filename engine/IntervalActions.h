@@ -227,8 +227,6 @@ protected:
     RefPtr<FiniteTimeAction> m_inner;
     unsigned m_times;
     unsigned m_done = 0;
-    double m_exactRounds = -1; // rounds on the exact clock, while updateAt runs
-    double m_exactSeconds = 0;
 };
 
 class RepeatForever : public ActionInterval {

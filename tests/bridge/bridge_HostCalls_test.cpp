@@ -52,15 +52,11 @@ struct FakeEnv {
 
 // A VM that will not attach the calling thread.
 FakeVm& refusingVm() {
-    static FakeVm fake = [] {
-        FakeVm f;
-        f.functions.AttachCurrentThread = [](JavaVM*, void** env, void*) -> jint {
-            *env = nullptr;
-            return JNI_ERR;
-        };
-        return f;
-    }();
-    fake.vm.functions = &fake.functions;
+    static FakeVm fake;
+    fake.functions.AttachCurrentThread = [](JavaVM*, void** env, void*) -> jint {
+        *env = nullptr;
+        return JNI_ERR;
+    };
     return fake;
 }
 
