@@ -17,6 +17,7 @@ namespace engine {
 // opacity fades them. Characters the font lacks are skipped (logged once per label text).
 class LabelBMFont : public Node {
 public:
+    const char* className() const override { return "LabelBMFont"; }
     static LabelBMFont* create(const std::string& text, const std::string& fntFile, float width = 0,
                                TextAlignment alignment = TextAlignment::Left);
     bool initWithString(const std::string& text, const std::string& fntFile, float width = 0,

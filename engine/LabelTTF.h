@@ -14,6 +14,7 @@ namespace engine {
 // resolve through FontRegistry, so a font that is not installed falls back to a free one.
 class LabelTTF : public Sprite {
 public:
+    const char* className() const override { return "LabelTTF"; }
     static LabelTTF* create(const std::string& text, const std::string& fontName, float fontSize);
     static LabelTTF* create(const std::string& text, const std::string& fontName, float fontSize,
                             const Size& dimensions, TextAlignment hAlignment,

@@ -11,6 +11,7 @@ namespace engine {
 // it enters the stage, typically) and removes itself when it leaves.
 class Layer : public Node, public TargetedTouchDelegate {
 public:
+    const char* className() const override { return "Layer"; }
     static Layer* create(); // autoreleased
     bool init() override;
 };
@@ -18,6 +19,7 @@ public:
 // A layer that draws one flat colour over its whole content rectangle.
 class LayerColor : public Layer {
 public:
+    const char* className() const override { return "LayerColor"; }
     static LayerColor* create(const Color4B& color); // window size; autoreleased
     static LayerColor* create(const Color4B& color, float width, float height);
     bool init() override { return initWithColor(Color4B{0, 0, 0, 0}); }

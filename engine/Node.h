@@ -26,6 +26,9 @@ inline constexpr int kNodeTagInvalid = -1;
 // pause while it does not.
 class Node : public Ref {
 public:
+    // The class name scripts, scene dumps and logs use to name what is on screen; every screen and
+    // widget of the game gives its own.
+    virtual const char* className() const { return "Node"; }
     static Node* create(); // autoreleased
     Node();
     ~Node() override;

@@ -20,6 +20,7 @@ namespace engine {
 // (uniform(), one draw per varied quantity), so tests can script them.
 class ParticleSystem : public Node {
 public:
+    const char* className() const override { return "ParticleSystem"; }
     enum class EmitterMode { Gravity = 0, Radius = 1 };
     // Free: particles stay where they were born when the emitter moves (trails). Grouped: they move
     // with it.

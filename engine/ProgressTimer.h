@@ -19,6 +19,7 @@ enum class ProgressTimerType { Radial, Bar };
 //   reversed); 25 % with the midpoint at the centre is the top-right quarter.
 class ProgressTimer : public Node, public ProgressTarget {
 public:
+    const char* className() const override { return "ProgressTimer"; }
     static ProgressTimer* create(Sprite* sprite); // autoreleased; null without a sprite
     bool initWithSprite(Sprite* sprite);
 

@@ -15,6 +15,7 @@ namespace engine {
 // picture with (dst alpha, zero)).
 class RenderTexture : public Node {
 public:
+    const char* className() const override { return "RenderTexture"; }
     static RenderTexture* create(int width, int height); // points; null for an empty size
     bool initWithSize(int width, int height);
 

@@ -16,6 +16,7 @@ namespace engine {
 // its offset inside it. Tint (colour) and opacity multiply the texture.
 class Sprite : public Node, public FrameDisplayTarget {
 public:
+    const char* className() const override { return "Sprite"; }
     // Every factory returns an autoreleased sprite, or null (with a log line naming what is missing).
     static Sprite* create();
     static Sprite* create(const std::string& imageFile);
