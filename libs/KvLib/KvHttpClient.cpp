@@ -3,10 +3,13 @@
 #include "KvLib/KvFileName.h"
 #include "core/Helpers.h"
 #include "engine/FileUtils.h"
+#include "engine/MainThread.h"
 #include "protocol/md5.h"
 
 #include <cstdio>
 #include <memory>
+
+using engine::RefPtr;
 
 namespace {
 constexpr int kDownloadTimeoutSeconds = 180;
@@ -34,6 +37,12 @@ KvHttpClient* KvHttpClient::sharedInstance() {
 void KvHttpClient::startAsyncDownloadAndUnzip(engine::CallFuncO* finishCallback, const std::string& url,
                                               engine::Ref* userObject, const std::string& checksum,
                                               engine::Node* progressBar) {
+    startAsyncDownloadAndUnzip(finishCallback, url, userObject, checksum, progressBar, nullptr);
+}
+
+void KvHttpClient::startAsyncDownloadAndUnzip(engine::CallFuncO* finishCallback, const std::string& url,
+                                              engine::Ref* userObject, const std::string& checksum,
+                                              engine::Node* progressBar, engine::CallFuncO* failCallback) {
     auto record = engine::makeRef(new KvURL);
     record->url = url;
     record->isDownload = true;
@@ -43,6 +52,7 @@ void KvHttpClient::startAsyncDownloadAndUnzip(engine::CallFuncO* finishCallback,
     record->saveFolder = engine::FileUtils::shared().getWritablePath() + "data/";
     record->completionCallback = engine::CallFuncO::create(this, &KvHttpClient::writeZipFile);
     record->finishCallback = finishCallback;
+    record->failCallback = failCallback;
     record->userObject = userObject;
     startWorker(std::move(record), false);
 }
@@ -64,20 +74,42 @@ std::string KvHttpClient::getMD5(const void* bytes, size_t n) {
 }
 
 void KvHttpClient::writeZipFile(KvURL* record) {
-    // An address whose last component cannot name a file inside the folder fails like a lost exchange.
-    if (!record || record->saveFolder.empty() || !isSafeFileName(record->fileName))
+    if (!record)
         return;
-    const std::string& folder = record->saveFolder;
+    const KvDownloadError error = saveAndUnpack(*record);
+    record->downloadError = error;
+    // Exactly one of the two callbacks runs; the other is dropped on the main thread too, where
+    // everything it may hold is freed.
+    RefPtr<engine::CallFuncO> run = std::move(record->finishCallback);
+    RefPtr<engine::CallFuncO> drop = std::move(record->failCallback);
+    if (error != kDownloadErrorNone)
+        std::swap(run, drop);
+    if (drop)
+        engine::MainThreadQueue::shared().post([drop = std::move(drop)] {});
+    postCompletion(std::move(run), RefPtr<engine::Ref>(record));
+}
+
+KvDownloadError KvHttpClient::saveAndUnpack(KvURL& record) {
+    // An address whose last component cannot name a file inside the folder fails like a lost write.
+    if (record.saveFolder.empty() || !isSafeFileName(record.fileName))
+        return record.responseCode == 200 ? kDownloadErrorWrite : kDownloadErrorExchange;
+    const std::string& folder = record.saveFolder;
     _mkdir(folder);
-    const bool written = writeWholeFile(folder + record->fileName, record->data);
-    const std::string digest = getMD5(record->data.data(), record->data.size());
-    std::vector<uint8_t>().swap(record->data);
+    const bool written = writeWholeFile(folder + record.fileName, record.data);
+    const std::string digest = getMD5(record.data.data(), record.data.size());
+    std::vector<uint8_t>().swap(record.data);
     // A failed exchange leaves an empty file behind but never counts as finished, even against the
     // checksum of an empty archive.
-    if (!written || record->responseCode != 200 || digest != record->checksum)
-        return;
-    unzip(folder, record->fileName, folder);
-    postCompletion(std::move(record->finishCallback), engine::RefPtr<engine::Ref>(record));
+    if (record.responseCode != 200)
+        return kDownloadErrorExchange;
+    if (!written)
+        return kDownloadErrorWrite;
+    if (digest != record.checksum)
+        return kDownloadErrorChecksum;
+    // An archive that does not unpack is no new artwork: the caller must not record its version.
+    if (!unzip(folder, record.fileName, folder))
+        return kDownloadErrorUnpack;
+    return kDownloadErrorNone;
 }
 
 std::vector<std::string> KvHttpClient::split(const std::string& text, char separator) {

@@ -14,11 +14,17 @@ public:
 
     // Downloads `url` (180 s limit) into memory, then on the worker writes it to writable path + "data/"
     // under the address's last component, checks its MD5 against `checksum` and unpacks it there. Only
-    // a checked archive calls `finishCallback` back, on the main thread with the record as its object,
-    // whether or not unpacking succeeded. Downloads are not pending: cancelling does not stop them.
+    // an archive that passed its checksum and unpacked calls `finishCallback` back, on the main thread
+    // with the record as its object; a failed download calls nothing back. Downloads are not pending:
+    // cancelling does not stop them.
     void startAsyncDownloadAndUnzip(engine::CallFuncO* finishCallback, const std::string& url,
                                     engine::Ref* userObject, const std::string& checksum,
                                     engine::Node* progressBar);
+    // The same, and a download that fails (exchange, write, checksum or unpacking) runs `failCallback`
+    // instead, on the main thread with the record as its object and `downloadError` saying why.
+    void startAsyncDownloadAndUnzip(engine::CallFuncO* finishCallback, const std::string& url,
+                                    engine::Ref* userObject, const std::string& checksum,
+                                    engine::Node* progressBar, engine::CallFuncO* failCallback);
 
     // 32 lower-case hex characters.
     static std::string getMD5(const void* bytes, size_t n);
@@ -28,4 +34,6 @@ public:
 
 private:
     KvHttpClient() = default;
+    // Worker: writes, checks and unpacks the downloaded archive; kDownloadErrorNone when all went well.
+    static KvDownloadError saveAndUnpack(KvURL& record);
 };

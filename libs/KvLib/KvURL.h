@@ -10,6 +10,15 @@
 #include <string_view>
 #include <vector>
 
+// Why a download did not finish, as its failCallback reads it.
+enum KvDownloadError {
+    kDownloadErrorNone = 0,
+    kDownloadErrorExchange, // transport error or a status other than 200
+    kDownloadErrorWrite,    // the archive could not be written (or its address names no file)
+    kDownloadErrorChecksum, // the archive's MD5 is not the expected one
+    kDownloadErrorUnpack,   // the archive did not unpack
+};
+
 // One HTTP exchange of the transport, from its start to the receiver's completion.
 //
 // The main thread fills a record before its worker starts and reads it again only in the completion,
@@ -31,6 +40,9 @@ public:
     engine::RefPtr<engine::Ref> userObject;
     engine::RefPtr<engine::CallFuncO> completionCallback;
     engine::RefPtr<engine::CallFuncO> finishCallback;
+    // Downloads only: run, instead of finishCallback, with the record when the download fails.
+    engine::RefPtr<engine::CallFuncO> failCallback;
+    KvDownloadError downloadError = kDownloadErrorNone;
     int timeout = 30; // seconds, for the whole exchange
     std::string checksum;
     // Shown, not kept: a bar whose screen has gone simply stops being updated.

@@ -29,6 +29,7 @@ struct Delivery {
     std::string fileName;
     const engine::Ref* userObject = nullptr; // identity only
     bool hadFinishCallback = false;
+    KvDownloadError downloadError = kDownloadErrorNone;
     bool onMainThread = false;
 };
 using Deliveries = std::shared_ptr<std::vector<Delivery>>;
@@ -52,6 +53,7 @@ public:
             d.fileName = record->fileName;
             d.userObject = record->userObject.get();
             d.hadFinishCallback = record->finishCallback != nullptr;
+            d.downloadError = record->downloadError;
         }
         d.onMainThread = engine::isMainThread();
         m_into->push_back(std::move(d));

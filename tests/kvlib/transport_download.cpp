@@ -93,7 +93,7 @@ TEST_F(Download, CheckedArchiveIsUnpackedIntoTheDataFolderAndCallsBackOnTheMainT
     EXPECT_FLOAT_EQ(bar->shown.back(), 100.0f);
 }
 
-TEST_F(Download, OnlyAnArchiveThatPassedItsChecksumCallsBack) {
+TEST_F(Download, OnlyAnArchiveThatPassedItsChecksumAndUnpackedFinishesAndAnyOtherTellsWhyItFailed) {
     const std::string good = archive({{"theme3_bg.png", "pixels"}});
     const std::string md5 = KvHttpClient::getMD5(good.data(), good.size());
     const std::string emptyMd5 = KvHttpClient::getMD5("", 0);
@@ -102,12 +102,13 @@ TEST_F(Download, OnlyAnArchiveThatPassedItsChecksumCallsBack) {
         std::string served;
         int status;
         std::string checksum;
-        bool callsBack;
+        KvDownloadError error;   // kDownloadErrorNone: the download finishes
         std::string archiveLeft; // what stays in the data folder under the archive's name; "-" for nothing
         bool unpacked;
     };
     const Case cases[] = {
-        {"checksum differs", good, 200, KvHttpClient::getMD5("other", 5), false, good, false},
+        {"checksum differs", good, 200, KvHttpClient::getMD5("other", 5), kDownloadErrorChecksum, good,
+         false},
         {"upper-case checksum", good, 200,
          [&] {
              std::string up = md5;
@@ -115,30 +116,48 @@ TEST_F(Download, OnlyAnArchiveThatPassedItsChecksumCallsBack) {
                  c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
              return up;
          }(),
-         false, good, false},
-        // Unpacking fails, and the caller still hears of the new version.
-        {"not an archive", "plain text", 200, KvHttpClient::getMD5("plain text", 10), true, "plain text",
-         false},
+         kDownloadErrorChecksum, good, false},
+        // The checksum matches what was served, but it is no archive: no new artwork arrived.
+        {"not an archive", "plain text", 200, KvHttpClient::getMD5("plain text", 10), kDownloadErrorUnpack,
+         "plain text", false},
         // A lost download leaves an empty file, and is never a finished one even against an empty
         // archive's checksum.
-        {"not found", good, 404, emptyMd5, false, "", false},
-        {"checksum matches", good, 200, md5, true, "-", true},
+        {"not found", good, 404, emptyMd5, kDownloadErrorExchange, "", false},
+        {"checksum matches", good, 200, md5, kDownloadErrorNone, "-", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(dataFolder());
         auto& s = archiveServer(c.served, c.status);
-        Receiver* r = receiver();
-        client()->startAsyncDownloadAndUnzip(r->callback(), s.url("/themes/theme3.zip"), nullptr, c.checksum,
-                                             nullptr);
+        Receiver* finished = receiver();
+        Receiver* failed = receiver();
+        auto carried = engine::makeRef<engine::Ref>(new engine::String("theme3"));
+        client()->startAsyncDownloadAndUnzip(finished->callback(), s.url("/themes/theme3.zip"), carried,
+                                             c.checksum, nullptr, failed->callback());
         ASSERT_TRUE(settle());
-        EXPECT_EQ(r->got().size(), c.callsBack ? 1u : 0u);
+        const bool ok = c.error == kDownloadErrorNone;
+        ASSERT_EQ(finished->got().size(), ok ? 1u : 0u);
+        ASSERT_EQ(failed->got().size(), ok ? 0u : 1u);
+        const Delivery& d = ok ? finished->got()[0] : failed->got()[0];
+        EXPECT_TRUE(d.onMainThread);
+        EXPECT_EQ(d.downloadError, c.error);
+        EXPECT_EQ(d.userObject, carried.get()); // the caller knows which download failed
         if (c.archiveLeft == "-")
             EXPECT_FALSE(exists(dataFolder() + "theme3.zip"));
         else
             EXPECT_EQ(testsupport::readWholeFile(dataFolder() + "theme3.zip"), c.archiveLeft);
         EXPECT_EQ(exists(dataFolder() + "theme3_bg.png"), c.unpacked);
     }
+}
+
+TEST_F(Download, WithoutAFailureCallbackAFailedDownloadCallsNothingBack) {
+    const std::string bytes = "plain text";
+    auto& s = archiveServer(bytes);
+    Receiver* r = receiver();
+    client()->startAsyncDownloadAndUnzip(r->callback(), s.url("/themes/theme4.zip"), nullptr,
+                                         KvHttpClient::getMD5(bytes.data(), bytes.size()), nullptr);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(r->got().empty());
 }
 
 TEST_F(Download, AddressThatCannotNameAFileFailsWithoutWritingAnything) {
@@ -162,9 +181,15 @@ TEST_F(Download, AddressThatCannotNameAFileFailsWithoutWritingAnything) {
         SCOPED_TRACE(c.tail);
         const std::vector<std::string> before = testsupport::filesBelow(tempDir());
         Receiver* r = receiver();
-        client()->startAsyncDownloadAndUnzip(r->callback(), s.url(c.tail), nullptr, md5, nullptr);
+        Receiver* failed = receiver();
+        client()->startAsyncDownloadAndUnzip(r->callback(), s.url(c.tail), nullptr, md5, nullptr,
+                                             failed->callback());
         ASSERT_TRUE(settle());
         EXPECT_EQ(r->got().size(), c.allowed ? 1u : 0u);
+        ASSERT_EQ(failed->got().size(), c.allowed ? 0u : 1u);
+        if (!c.allowed) {
+            EXPECT_EQ(failed->got()[0].downloadError, kDownloadErrorWrite);
+        }
         std::vector<std::string> after = testsupport::filesBelow(tempDir());
         if (c.allowed) {
             EXPECT_TRUE(exists(dataFolder() + "escaped.png"));
