@@ -26,11 +26,11 @@ public:
     }
 };
 
-// Main thread. As the transport delivers: on the handler's node, or at once for a handler bound to
-// no node; a handler that cannot run gives its data up again.
+// Main thread. As the transport delivers, so that handlers hear their replies in the order the
+// exchanges completed; a handler that cannot run gives its data up again.
 void runHandler(engine::CallFuncO* handler, ResponseData* data) {
     data->attachTo(handler);
-    if (!handler->dispatch())
+    if (KvHttpTransport::deliver(handler) == KvHttpTransport::kDeliveryDropped)
         releaseResponseData(data);
 }
 

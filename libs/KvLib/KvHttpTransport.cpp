@@ -93,14 +93,12 @@ void logAborted() {
     engine::log("KvHttpClient", engine::LogLevel::Info, "Request Aborted");
 }
 
-// Main thread. A callback bound to a node runs as an action of that node, and not at all once the
-// node is gone; one without a node (a bare function, or a live object that is not a node) runs now.
+// Main thread. The object is dropped again once the callback has run, so a callback someone keeps
+// does not keep the record too.
 void dispatch(CallFuncO* callback, engine::Ref* object) {
     callback->setObject(object);
-    if (callback->runOnTargetNode())
-        return;
-    callback->execute();
-    callback->setObject(nullptr);
+    if (KvHttpTransport::deliver(callback) != KvHttpTransport::kDeliveryWaiting)
+        callback->setObject(nullptr);
 }
 
 } // namespace
@@ -314,6 +312,20 @@ void KvHttpTransport::finish(RefPtr<KvURL> record, int curlResult, long long gen
         }
         dispatch(completion.get(), record.get());
     });
+}
+
+KvHttpTransport::Delivery KvHttpTransport::deliver(engine::CallFunc* callback) {
+    if (!callback)
+        return kDeliveryDropped;
+    if (engine::Node* node = callback->getCallbackNode()) {
+        if (!node->isRunning()) {
+            node->runAction(callback);
+            return kDeliveryWaiting;
+        }
+    } else if (callback->hasCallbackTarget() && !callback->getCallbackTarget()) {
+        return kDeliveryDropped;
+    }
+    return callback->execute() ? kDeliveryRan : kDeliveryDropped;
 }
 
 void KvHttpTransport::postCompletion(RefPtr<CallFuncO> callback, RefPtr<engine::Ref> object) {

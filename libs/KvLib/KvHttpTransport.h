@@ -27,6 +27,18 @@ public:
     // nothing back, even one whose reply has already arrived but has not been delivered yet.
     void cancelAllAsyncLoad();
 
+    // How a callback handed over to the main thread reaches its receiver.
+    enum Delivery {
+        kDeliveryRan,     // it ran now
+        kDeliveryWaiting, // its node is off the stage: it runs as an action of the node once it enters
+        kDeliveryDropped, // its target is gone: nothing ran
+    };
+    // Main thread. Runs the callback (with the object it carries) at once: on its target node while
+    // that node is on the stage, and at once for a callback bound to no node. Completions are thus
+    // delivered in the order they were handed over, whichever nodes they go to; running them as
+    // actions would order them by the nodes' places in the action manager instead.
+    static Delivery deliver(engine::CallFunc* callback);
+
     size_t pendingCount() const;
     // Exchanges of every client whose worker has not ended yet.
     static int runningExchanges();

@@ -1,5 +1,7 @@
 #include "TransportFixture.h"
 
+#include "engine/IntervalActions.h"
+#include "engine/MainThread.h"
 #include "engine/Values.h"
 #include "libs/KvLib/KvHttpClient.h"
 #include "libs/KvLib/KvPromoHttpClient.h"
@@ -171,6 +173,57 @@ TEST_F(Exchange, HttpsServerWithSelfSignedCertificateIsRefused) {
     curl_easy_cleanup(h);
     EXPECT_EQ(body, "secret");
     EXPECT_EQ(served.load(), 1);
+}
+
+TEST_F(Exchange, CompletionsReachTheirReceiversInTheOrderTheExchangesCompleted) {
+    auto& s = server();
+    s.http().Get("/first", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("first", "text/plain");
+    });
+    s.http().Get("/second", [&s](const httplib::Request&, httplib::Response& res) {
+        s.gate().wait();
+        res.set_content("second", "text/plain");
+    });
+    ASSERT_TRUE(s.start());
+    Deliveries got = std::make_shared<std::vector<Delivery>>();
+    // The later reply's receiver is busy with an action of its own, so it comes first in the action
+    // manager: completions run as actions would reach it first.
+    Receiver* busy = receiver(got);
+    busy->runAction(engine::DelayTime::create(100));
+    Receiver* idle = receiver(got);
+    client()->startAsyncLoad(busy->callback(), nullptr, s.url("/second"), "", nullptr, 30);
+    client()->startAsyncLoad(idle->callback(), nullptr, s.url("/first"), "", nullptr, 30);
+
+    // Both replies are handed over before the frame that delivers them, the first one first.
+    auto handedOver = [](size_t n) {
+        for (int i = 0; i < 2000 && engine::MainThreadQueue::shared().pendingCount() < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return engine::MainThreadQueue::shared().pendingCount() >= n;
+    };
+    ASSERT_TRUE(handedOver(1));
+    s.gate().open();
+    ASSERT_TRUE(handedOver(2));
+    frame();
+    ASSERT_EQ(got->size(), 2u);
+    EXPECT_EQ((*got)[0].text, "first");
+    EXPECT_EQ((*got)[1].text, "second");
+}
+
+TEST_F(Exchange, ReceiverOffTheStageHearsItsReplyOnceItEnters) {
+    auto& s = server();
+    s.http().Get("/reply", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("later", "text/plain");
+    });
+    ASSERT_TRUE(s.start());
+    Receiver* r = Receiver::create(std::make_shared<std::vector<Delivery>>());
+    engine::RefPtr<Receiver> keep(r);
+    client()->startAsyncLoad(r->callback(), nullptr, s.url("/reply"), "", nullptr, 30);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(r->got().empty());
+    scene()->addChild(r);
+    frame();
+    ASSERT_EQ(r->got().size(), 1u);
+    EXPECT_EQ(r->got()[0].text, "later");
 }
 
 TEST_F(Exchange, ReplyForADestroyedReceiverRunsNothing) {

@@ -3,6 +3,8 @@
 
 #include "tests/kvlib/TransportFixture.h"
 
+#include "engine/IntervalActions.h"
+
 #include "KvLib/KvURL.h"
 #include "engine/MainThread.h"
 #include "engine/Values.h"
@@ -23,6 +25,7 @@ public:
         std::string members; // which members of the packet were filled; "none" without a packet
         int userId = 0;
         bool onMainThread = false;
+        int sequence = 0; // of all handlers that ran, this one ran sequence-th
     };
     static Screen* create() {
         auto* s = new Screen;
@@ -34,6 +37,7 @@ public:
         ++s_handled;
         Answer a;
         a.onMainThread = engine::isMainThread();
+        a.sequence = s_handled;
         if (data) {
             a.requestType = data->requestType;
             a.ok = isResponseOK(data);
@@ -325,6 +329,34 @@ TEST_F(Api, HandlerWhoseScreenHasGoneRunsNothingAndKeepsNothing) {
     EXPECT_EQ(handler->getObject(), nullptr);
     frames(2);
     EXPECT_EQ(Screen::s_handled, handledBefore);
+}
+
+TEST_F(Api, HandlersHearTheirRepliesInTheOrderTheExchangesCompleted) {
+    // The later reply's screen is busy with an action of its own, so it comes first in the action
+    // manager.
+    Screen* late = Screen::create();
+    scene()->addChild(late);
+    late->runAction(engine::DelayTime::create(100));
+    Screen* early = Screen::create();
+    scene()->addChild(early);
+    useServiceBase("/silent");
+    HttpUtil::SharedUtil()->requestData(late->handler(), "fb77", kRequestGetInbox);
+    ASSERT_TRUE(frameUntil([&] { return m_server->gate().arrived() == 1; }));
+    useServiceBase("/slot");
+    HttpUtil::SharedUtil()->requestData(early->handler(), "fb77", kRequestGetInbox);
+
+    auto handedOver = [](size_t n) {
+        for (int i = 0; i < 2000 && engine::MainThreadQueue::shared().pendingCount() < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return engine::MainThreadQueue::shared().pendingCount() >= n;
+    };
+    ASSERT_TRUE(handedOver(1));
+    m_server->gate().open();
+    ASSERT_TRUE(handedOver(2));
+    frame();
+    ASSERT_EQ(early->answers.size(), 1u);
+    ASSERT_EQ(late->answers.size(), 1u);
+    EXPECT_LT(early->answers[0].sequence, late->answers[0].sequence);
 }
 
 TEST_F(Api, TypeOutsideTheTableSendsNothingAndStillAnswers) {

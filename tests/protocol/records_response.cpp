@@ -3,11 +3,12 @@
 
 #include <cstddef> // engine/AutoreleasePool.h uses size_t without including it
 
+#include "KvLib/KvURL.h"
 #include "engine/AutoreleasePool.h"
 #include "engine/CallFunc.h"
 #include "engine/Director.h"
+#include "engine/MainThread.h"
 #include "engine/Scene.h"
-#include "KvLib/KvURL.h"
 #include "protocol/HttpUtil.h"
 
 #include "tests/support/EngineFixture.h"
@@ -16,6 +17,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -56,11 +58,14 @@ public:
     void onResponse(ResponseData* data) {
         ++calls;
         seenType = data ? data->requestType : -2;
+        if (arrive)
+            arrive(data);
         if (body)
             body(data);
     }
     int calls = 0;
     int seenType = -2;
+    std::function<void(ResponseData*)> arrive; // the fixture's: notes what was handed over
     std::function<void(ResponseData*)> body;
 };
 
@@ -71,6 +76,10 @@ protected:
         scene = engine::Scene::create();
         engine::Director::shared().runWithScene(scene);
         node = engine::makeRef(new HandlerNode);
+        node->arrive = [this](ResponseData* data) {
+            deliveredData = data;
+            deliveredPacket = data ? data->packet.get() : nullptr;
+        };
         scene->addChild(node.get());
     }
     void TearDown() override {
@@ -79,18 +88,13 @@ protected:
         EngineTest::TearDown();
     }
 
-    // A reply handed to the screen's handler the way every reply is: the API client's completion reads
-    // the record (its address names the request), makes a fresh ResponseData and hands it through the
-    // handler's action, run on the handler's node at the next frame. The completion runs inside a
-    // frame, whose release pool is drained before the handler runs.
+    // A reply handed to the screen's handler the way every reply is: the transport hands the API
+    // client's completion to the main thread, where at the next frame it reads the record (its address
+    // names the request), makes a fresh ResponseData and runs the handler on the handler's node with it.
     void deliver(int type, const char* body = R"({"result_packet":{"status":0}})") {
-        auto* handler = engine::CallFuncO::create(node.get(), &HandlerNode::onResponse);
-        dispatch(handler, type, body);
-        auto* data = dynamic_cast<ResponseData*>(handler->getObject());
-        ASSERT_NE(data, nullptr);
-        deliveredData = data;
-        deliveredPacket = data->packet.get();
-        engine::AutoreleasePool::current().drain();
+        RefPtr<engine::CallFuncO> handler = engine::CallFuncO::create(node.get(), &HandlerNode::onResponse);
+        engine::MainThreadQueue::shared().post(
+            [handler, type, text = std::string(body)] { dispatch(handler.get(), type, text.c_str()); });
     }
     static void dispatch(engine::CallFuncO* handler, int type, const char* body) {
         auto record = engine::makeRef(new KvURL);
@@ -121,8 +125,6 @@ TEST_F(ResponseOwnership, AHandlerThatReleasesFreesThePacketAtOnceAndTheDataAfte
         dataAliveDuringHandler = !deliveredData.expired() && data->requestType == kRequestResetBonusTime;
     };
     deliver(kRequestResetBonusTime);
-    EXPECT_FALSE(deliveredData.expired()) << "the action keeps the data until the handler runs";
-
     frame();
     EXPECT_EQ(node->calls, 1);
     EXPECT_EQ(node->seenType, kRequestResetBonusTime);
