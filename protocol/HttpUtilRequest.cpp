@@ -5,8 +5,8 @@
 #include "engine/CallFunc.h"
 #include "engine/Log.h"
 #include "engine/MainThread.h"
-#include "protocol/EncryptUtil.h"
 #include "protocol/GameConfig.h"
+#include "protocol/Payloads.h"
 
 namespace {
 
@@ -67,8 +67,7 @@ void HttpUtil::requestData(engine::CallFuncO* handler, const std::string& payloa
         answerUnsent(handler, -1);
         return;
     }
-    const std::string text =
-        info->enciphered ? EncryptUtil::Encrypt(EncryptUtil::base64_encode(payload.c_str())) : payload;
+    const std::string text = info->enciphered ? Payload::encipher(payload) : payload;
     if (info->enciphered && text.empty()) {
         // Only without a usable cipher key: sending the bare parameter would look like a request
         // with an empty payload to the service.
