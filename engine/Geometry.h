@@ -90,6 +90,10 @@ struct AffineTransform {
                 a * first.tx + c * first.ty + tx,
                 b * first.tx + d * first.ty + ty};
     }
+    // A zero area (a scale of 0 on the way) has no inverse.
+    bool isInvertible() const { return a * d - b * c != 0; }
+    // The identity when there is no inverse: for drawing, where any answer will do. Hit tests go
+    // through Node's conversions, which refuse instead.
     AffineTransform inverted() const {
         float det = a * d - b * c;
         if (det == 0)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace engine {
@@ -144,6 +145,22 @@ AffineTransform Node::nodeToWorldTransform() const {
     for (const Node* p = m_parent; p; p = p->m_parent)
         t = p->nodeToParentTransform().concat(t);
     return t;
+}
+
+namespace {
+AffineTransform inverseForHitTests(const AffineTransform& t) {
+    if (t.isInvertible())
+        return t.inverted();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    return {nan, nan, nan, nan, nan, nan};
+}
+} // namespace
+
+AffineTransform Node::parentToNodeTransform() const {
+    return inverseForHitTests(nodeToParentTransform());
+}
+AffineTransform Node::worldToNodeTransform() const {
+    return inverseForHitTests(nodeToWorldTransform());
 }
 
 Vec2 Node::convertToNodeSpace(const Vec2& world) const { return worldToNodeTransform().apply(world); }

@@ -96,9 +96,12 @@ public:
 
     // Geometry.
     AffineTransform nodeToParentTransform() const;
-    AffineTransform parentToNodeTransform() const { return nodeToParentTransform().inverted(); }
+    // A transform that cannot be inverted (a scale of 0 on the way) gives one that takes every point
+    // to NaN, which lies in no rectangle: a point cannot be brought into such a node's space, so a
+    // node under an ancestor at scale 0 hits nothing.
+    AffineTransform parentToNodeTransform() const;
     AffineTransform nodeToWorldTransform() const;
-    AffineTransform worldToNodeTransform() const { return nodeToWorldTransform().inverted(); }
+    AffineTransform worldToNodeTransform() const;
     Vec2 convertToNodeSpace(const Vec2& world) const;
     Vec2 convertToWorldSpace(const Vec2& local) const;
     // The same, relative to the anchor point.
@@ -141,6 +144,19 @@ public:
     }
     template <class T> void unschedule(void (T::*method)(float)) { unscheduleFunction(methodKey(method)); }
     template <class T> bool isScheduled(void (T::*method)(float)) const { return isFunctionScheduled(methodKey(method)); }
+    // The same for methods that take no argument (countdowns, syncs), which have no use for the time.
+    template <class T>
+    void schedule(void (T::*method)(), float interval = 0, unsigned repeat = kRepeatForever,
+                  float delay = 0) {
+        T* self = static_cast<T*>(this);
+        scheduleFunction([self, method](float) { (self->*method)(); }, methodKey(method), interval, repeat,
+                         delay);
+    }
+    template <class T> void scheduleOnce(void (T::*method)(), float delay) { schedule(method, 0, 0, delay); }
+    template <class T> void unschedule(void (T::*method)()) { unscheduleFunction(methodKey(method)); }
+    template <class T> bool isScheduled(void (T::*method)()) const {
+        return isFunctionScheduled(methodKey(method));
+    }
     void scheduleFunction(std::function<void(float)> fn, const std::string& key, float interval = 0,
                           unsigned repeat = kRepeatForever, float delay = 0);
     void unscheduleFunction(const std::string& key);

@@ -122,8 +122,8 @@ size_t Scheduler::timerCount() const {
 void Scheduler::fire(Timer& t) {
     // Copy: the callback may unschedule its own timer, which would destroy the function it runs in.
     Callback cb = t.callback;
-    float elapsed = static_cast<float>(t.elapsed);
-    t.elapsed = 0;
+    float elapsed = static_cast<float>(t.sinceFired);
+    t.sinceFired = 0;
     ++t.timesExecuted;
     bool last = t.repeat != kRepeatForever && t.timesExecuted > t.repeat;
     if (last)
@@ -142,16 +142,17 @@ void Scheduler::update(float dt) {
             continue;
         }
         t.elapsed += dt;
+        t.sinceFired += dt;
         if (t.useDelay) {
             if (t.elapsed >= t.delay) {
                 // Fires with the whole time since it was scheduled; the rest counts towards the
                 // next interval.
                 t.useDelay = false;
-                double over = t.elapsed - t.delay;
+                t.elapsed -= t.delay;
                 fire(t);
-                t.elapsed = over;
             }
         } else if (t.elapsed >= t.interval) {
+            t.elapsed = t.interval > 0 ? t.elapsed - t.interval : 0;
             fire(t);
         }
     }

@@ -17,9 +17,11 @@ inline constexpr unsigned kRepeatForever = UINT_MAX - 1;
 // off the stage (the node pauses and resumes them) and removed when it is cleaned up or destroyed.
 //
 // Timers follow the familiar rule: the first frame after scheduling only starts the count, then the
-// timer fires once in the first frame in which the time since the last firing reaches the interval,
-// with that elapsed time as its argument, and starts counting again from 0. An interval of 0 fires
-// every frame. `repeat` counts the firings after the first (0 = once).
+// timer fires in each frame in which its count reaches the next multiple of the interval, with the time
+// since it last fired as its argument. The overshoot counts towards the next firing, so a 0.1 s timer
+// fires ten times a second and a 1 s countdown keeps to the clock whatever the frame times are; it
+// fires at most once a frame, so after a long frame it catches up one firing per frame. An interval of
+// 0 fires every frame. `repeat` counts the firings after the first (0 = once).
 class Scheduler {
 public:
     using Callback = std::function<void(float)>;
@@ -56,7 +58,8 @@ private:
         double delay = 0;
         unsigned repeat = kRepeatForever;
         unsigned timesExecuted = 0;
-        double elapsed = -1;
+        double elapsed = -1;   // towards the next firing
+        double sinceFired = 0; // the argument of the next firing
         bool useDelay = false;
         bool paused = false;
         bool removed = false;

@@ -29,13 +29,14 @@ public:
         lastDt = dt;
     }
     void hit() { ++hits; }
+    void count() { ++counts; }
     void hitWith(Ref* object) {
         ++hits;
         auto* s = dynamic_cast<String*>(object);
         lastText = s ? s->getString() : "(not a text)";
     }
     void update(float dt) override { ++updates; }
-    int ticks = 0, hits = 0, updates = 0;
+    int ticks = 0, hits = 0, updates = 0, counts = 0;
     float lastDt = 0;
     std::string lastText;
 };
@@ -614,6 +615,59 @@ TEST_F(Time, ProgressToAFullBarStartsAgainFromEmpty) {
     EXPECT_FLOAT_EQ(bar->value, 50);
     frame(0.5f);
     EXPECT_FLOAT_EQ(bar->value, 100);
+}
+
+TEST_F(Time, IntervalTimersKeepTheirOvershootSoTheyKeepToTheClock) {
+    // Frames of 1/16 s and a 0.1 s timer: dropping the overshoot would make every firing wait two
+    // frames (0.125 s), 50 firings where 62 are due. Each firing gets the time since the last one.
+    struct Case {
+        float interval;
+        float dt;
+        int frames;
+        int firings;
+    } cases[] = {
+        {0.1f, 1.0f / 16, 100, 62},  // 6.25 s
+        {1.0f, 0.0171875f, 700, 12}, // a 1 s countdown on a clock a little off 1/60: 12.03 s
+        {0.1f, 0.25f, 8, 8},         // frames longer than the interval: once a frame, no more
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.interval);
+        Counter* n = onStage();
+        double total = 0, clock = 0, lastFiring = 0;
+        int firings = 0;
+        n->scheduleFunction(
+            [&](float dt) {
+                ++firings;
+                total += dt;
+                lastFiring = clock;
+            },
+            "clock", c.interval);
+        frame(); // starts the count
+        for (int i = 0; i < c.frames; ++i) {
+            clock += c.dt;
+            frame(c.dt);
+        }
+        EXPECT_EQ(firings, c.firings);
+        EXPECT_NEAR(total, lastFiring, 1e-4) << "the arguments add up to the time until the last firing";
+        n->removeFromParentAndCleanup(true);
+    }
+}
+
+TEST_F(Time, MethodsWithoutAnArgumentCanBeScheduled) {
+    Counter* c = onStage();
+    c->schedule(&Counter::count, 1.0f);
+    EXPECT_TRUE(c->isScheduled(&Counter::count));
+    frame();
+    frames(4, 0.5f);
+    EXPECT_EQ(c->counts, 2);
+    c->unschedule(&Counter::count);
+    frames(4, 0.5f);
+    EXPECT_EQ(c->counts, 2);
+    c->scheduleOnce(&Counter::count, 0.2f);
+    frame();
+    frames(3, 0.1f);
+    EXPECT_EQ(c->counts, 3);
+    EXPECT_FALSE(c->isScheduled(&Counter::count));
 }
 
 } // namespace

@@ -78,6 +78,9 @@ void EngineTest::touchMove(float x, float y, int id) {
 void EngineTest::touchUp(float x, float y, int id) {
     engine::Director::shared().getTouchDispatcher().touchEnded(id, {x, y});
 }
+void EngineTest::touchCancel(float x, float y, int id) {
+    engine::Director::shared().getTouchDispatcher().touchCancelled(id, {x, y});
+}
 void EngineTest::tap(float x, float y, int id) {
     touchDown(x, y, id);
     touchUp(x, y, id);

@@ -40,6 +40,7 @@ protected:
     void touchDown(float x, float y, int id = 0);
     void touchMove(float x, float y, int id = 0);
     void touchUp(float x, float y, int id = 0);
+    void touchCancel(float x, float y, int id = 0);
     void tap(float x, float y, int id = 0);
 
     engine::RecordingAudio& audio();
