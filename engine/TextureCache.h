@@ -11,13 +11,16 @@
 namespace engine {
 
 // Textures loaded from files, shared by key (the file's full path). PNG and JPEG through SDL_image;
-// ".pvr.ccz" texture archives through our own reader.
+// ".pvr.ccz" texture archives through our own reader. A file written again since it was loaded (the
+// game rewrites downloaded pictures under the same name) is read again into a new texture: what is
+// on screen keeps the old one until it is built again.
 class TextureCache {
 public:
     static TextureCache& shared();
 
-    // The texture of a packaged image, loaded on first use; null (and a log line naming the file) when
-    // the file is missing or does not decode. The cache keeps a reference.
+    // The texture of a packaged image, loaded on first use and again when the file changed (its
+    // identity, size or modification time); null (and a log line naming the file) when the file is
+    // missing or does not decode. The cache keeps a reference.
     Texture2D* addImage(const std::string& path);
     // Adds a texture made elsewhere under a key (replacing what that key held).
     void addTexture(const std::string& key, Texture2D* texture);
@@ -43,11 +46,20 @@ public:
     const std::array<uint32_t, 4>& archiveKey() const { return m_archiveKey; }
 
 private:
+    // What tells a file written again from the one that was read.
+    struct FileStamp {
+        uint64_t device = 0, inode = 0, size = 0;
+        int64_t modifiedNs = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static bool stampOf(const std::string& fullPath, FileStamp& out);
+
     std::string keyFor(const std::string& path) const;
     bool loadInto(const std::string& fullPath, Texture2D& texture) const;
 
     std::map<std::string, RefPtr<Texture2D>> m_textures;
     std::map<std::string, bool> m_fromFile;
+    std::map<std::string, FileStamp> m_stamps; // file-backed entries whose file could be examined
     bool m_archivesPremultiplied = false;
     std::array<uint32_t, 4> m_archiveKey{};
 };

@@ -1,5 +1,8 @@
 #include "render_Support.h"
 
+#include <chrono>
+#include <filesystem>
+
 #include "engine/ImageCodec.h"
 
 #include "engine/Scene.h"
@@ -392,6 +395,38 @@ TEST_F(TextureLoading, DeviceCopiesAreMadeOnceAndDroppedWithTheirTextures) {
     frame();
     EXPECT_EQ(surface->deviceTextureCount(), 0u);
 }
+
+TEST_F(TextureLoading, AFileWrittenAgainUnderTheSameNameLoadsItsNewPicture) {
+    // A profile picture fetched again lands under the same cache name; the cache must not keep
+    // handing out the picture it read first.
+    struct Case {
+        const char* name;
+        int side; // the second picture's size
+        bool sameStamp;
+    } cases[] = {{"a picture of another size", 3, false},
+                 {"a picture of the same size, written later", 2, true}};
+    for (const auto& c : cases) {
+        std::string path = writeSolidPng("pic.png", 2, 2, kRed);
+        RefPtr<Sprite> old = Sprite::create("pic.png");
+        ASSERT_TRUE(old) << c.name;
+        auto written = std::filesystem::last_write_time(path);
+
+        writeSolidPng("pic.png", c.side, c.side, kBlue);
+        if (c.sameStamp) // same size: only the modification time tells the files apart
+            std::filesystem::last_write_time(path, written + std::chrono::seconds(1));
+        Texture2D* fresh = TextureCache::shared().addImage("pic.png");
+        ASSERT_TRUE(fresh) << c.name;
+        EXPECT_NE(fresh, old->getTexture()) << c.name;
+        EXPECT_EQ(fresh->getPixelsWide(), c.side) << c.name;
+        EXPECT_EQ(fresh->getPixels()[2], 255) << c.name; // blue
+        EXPECT_EQ(TextureCache::shared().textureForKey("pic.png"), fresh) << c.name;
+        // What was on screen keeps the picture it showed until it is built again.
+        EXPECT_EQ(old->getTexture()->getPixels()[0], 255) << c.name;            // still red
+        EXPECT_EQ(TextureCache::shared().addImage("pic.png"), fresh) << c.name; // unchanged file: cached
+        TextureCache::shared().removeAllTextures();
+    }
+}
+
 
 TEST_F(TextureLoading, ReloadAfterALostSurfaceShowsTheFilesAgain) {
     writeSolidPng("pic.png", 2, 2, kRed);
