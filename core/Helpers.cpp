@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <sys/stat.h>
 
@@ -148,6 +149,26 @@ bool extractCurrentEntry(unzFile zip, const std::string& path) {
     return ok;
 }
 
+bool startsWithFolder(const std::string& path, const std::string& folder) {
+    return !folder.empty() && path.compare(0, folder.size(), folder) == 0;
+}
+
+// Inside the application package: an "assets" path (the device's package), or a file under one of the
+// resource folders the engine searches (the desktop build's package folder). The writable folder is
+// never part of the package, even when a resource folder holds it.
+bool isPackagedPath(const std::string& path) {
+    if (isContainsString(path, "assets"))
+        return true;
+    auto normal = [](const std::string& p) { return std::filesystem::path(p).lexically_normal().string(); };
+    const std::string file = normal(path);
+    if (startsWithFolder(file, normal(engine::FileUtils::shared().getWritablePath())))
+        return false;
+    for (const std::string& folder : engine::FileUtils::shared().getSearchPaths())
+        if (startsWithFolder(file, normal(folder)))
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool unzip(const std::string& folder, const std::string& archiveName, const std::string& destination) {
@@ -160,7 +181,7 @@ bool unzip(const std::string& folder, const std::string& archiveName, const std:
         return false;
 
     // A packaged archive cannot be opened as a file on the device: extract from a copy of its bytes.
-    const bool packaged = isContainsString(archivePath, "assets");
+    const bool packaged = isPackagedPath(archivePath);
     if (packaged) {
         std::vector<uint8_t> data;
         if (!engine::FileUtils::shared().getFileData(archivePath, data) || !writeWholeFile(copyPath, data)) {

@@ -38,9 +38,10 @@ engine::Size getScreenGap();
 bool _mkdir(const std::string& path);
 
 // Extracts folder + archiveName into destination (a folder path ending in "/", created if missing) and
-// then deletes a downloaded archive. A path containing "assets" is a packaged archive: it is read
-// through the engine's file utilities and extracted from a temporary copy in destination, which is
-// deleted afterwards (the packaged archive itself stays where it is).
+// then deletes a downloaded archive. A packaged archive (a path containing "assets", or a file under one
+// of the engine's resource folders and outside the writable folder) is read through the engine's file
+// utilities and extracted from a temporary copy in destination, which is deleted afterwards (the
+// packaged archive itself stays where it is).
 // Entries are written flat, as named; one whose folder does not exist is dropped. False when the
 // destination cannot be created, the archive is missing, empty or damaged, or an entry name is absolute
 // or climbs out of destination with ".."; entries written before a failure stay on disk.

@@ -138,6 +138,31 @@ TEST_F(Unzip, PackagedArchiveIsReadThroughFileUtilsAndLeavesNoCopy) {
     EXPECT_TRUE(exists(packaged)); // the package is never changed
 }
 
+TEST_F(Unzip, ArchiveInAResourceFolderIsPackagedAndStaysWhereItIs) {
+    // The desktop build's package is a resource folder: unpacking a machine shipped there must not
+    // delete it, or the next new player finds nothing to unpack.
+    const std::string package = tempDir() + "res/";
+    fs::create_directories(package);
+    writeZip(package + "theme1.zip", {{"theme1.plist", "sheet"}});
+    engine::FileUtils::shared().setSearchPaths({package});
+    const std::string full = engine::FileUtils::shared().fullPathForFilename("theme1.zip");
+    ASSERT_EQ(full, package + "theme1.zip");
+
+    ASSERT_TRUE(unzip(package, "theme1.zip", destination));
+    EXPECT_EQ(readFile(destination + "theme1.plist"), "sheet");
+    EXPECT_TRUE(exists(package + "theme1.zip"));
+    EXPECT_FALSE(exists(destination + "theme1.zip"));
+
+    // The writable folder is never the package, even inside a resource folder.
+    engine::FileUtils::shared().setSearchPaths({tempDir()});
+    const std::string data = engine::FileUtils::shared().getWritablePath() + "data/";
+    fs::create_directories(data);
+    writeZip(data + "theme2.zip", {{"theme2.plist", "sheet2"}});
+    ASSERT_TRUE(unzip(data, "theme2.zip", data));
+    EXPECT_EQ(readFile(data + "theme2.plist"), "sheet2");
+    EXPECT_FALSE(exists(data + "theme2.zip"));
+}
+
 TEST_F(Unzip, MissingPackagedArchiveFailsAndLeavesNoCopy) {
     engine::FileUtils::shared().setSearchPaths({tempDir()});
     EXPECT_FALSE(unzip("assets/", "theme9.zip", destination));
