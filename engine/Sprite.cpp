@@ -154,6 +154,11 @@ bool Sprite::isFrameDisplayed(SpriteFrame* frame) const {
            frame->isRotated() == m_rectRotated;
 }
 
+const std::string& Sprite::getDisplayFrameName() const {
+    static const std::string none;
+    return m_frame ? m_frame->getName() : none;
+}
+
 bool Sprite::setDisplayFrameWithName(const std::string& frameName) {
     SpriteFrame* f = SpriteFrameCache::shared().spriteFrameByName(frameName);
     if (!f) {

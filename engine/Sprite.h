@@ -37,6 +37,9 @@ public:
     bool isFrameDisplayed(SpriteFrame* frame) const;
     // Shows a frame of the sprite-frame cache; false (frame kept) when the name is unknown.
     bool setDisplayFrameWithName(const std::string& frameName);
+    // The name of the frame shown, as the sheet or the cache named it; "" for a sprite that shows a
+    // texture of its own (an image file: its texture's key is the file's full path).
+    const std::string& getDisplayFrameName() const;
 
     Texture2D* getTexture() const { return m_texture.get(); }
     // A new texture keeps the current rectangle; the default blend follows the texture's alpha kind.

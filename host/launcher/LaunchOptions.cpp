@@ -21,7 +21,8 @@ bool toLong(const char* s, long lo, long hi, long& out) {
 } // namespace
 
 const char* launchUsage() {
-    return "usage: slotgame [--headless] [--window WxH] [--frames N] [--screenshot FILE] [--config FILE]";
+    return "usage: slotgame [--headless] [--window WxH] [--frames N] [--screenshot FILE] [--config FILE]\n"
+           "                [--script FILE [--fail-shot FILE]] [--host-property NAME=VALUE ...]";
 }
 
 bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions& out, std::string& error) {
@@ -69,6 +70,30 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions& out, s
             if (!v)
                 return false;
             o.config = v;
+        } else if (arg == "--script") {
+            const char* v = value("--script");
+            if (!v)
+                return false;
+            o.script = v;
+        } else if (arg == "--fail-shot") {
+            const char* v = value("--fail-shot");
+            if (!v)
+                return false;
+            o.failShot = v;
+        } else if (arg == "--host-property") {
+            const char* v = value("--host-property");
+            if (!v)
+                return false;
+            std::string s = v;
+            auto eq = s.find('=');
+            if (eq == std::string::npos || eq == 0 ||
+                s.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.") <
+                    eq) {
+                error = "--host-property wants NAME=VALUE (NAME of letters, digits, '.' and '_'), not \"" +
+                        s + "\"";
+                return false;
+            }
+            o.hostProperties.emplace_back(s.substr(0, eq), s.substr(eq + 1));
         } else {
             error = "unknown option \"" + arg + "\"";
             return false;

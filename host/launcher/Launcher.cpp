@@ -1,5 +1,8 @@
 #include "Launcher.h"
 
+#include "core/GameApp.h"
+
+#include "engine/Application.h"
 #include "engine/Audio.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -13,12 +16,19 @@
 
 #include <SDL.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 constexpr const char* kTag = "launcher";
+// The desktop host's jar, beside the launcher's bin/ folder in the build.
+constexpr const char* kHostJar = "../lib/slothost.jar";
 
 bool isDirectory(const std::string& path) {
     std::error_code ec;
@@ -62,12 +72,13 @@ bool Launcher::setUpPaths() {
     if (isDirectory(configured))
         search.push_back(std::filesystem::weakly_canonical(configured).string());
     else if (!configured.empty())
-        engine::log(kTag, engine::LogLevel::Warn, "resource folder %s not found; using %s", configured.c_str(),
-                    besideBinary.c_str());
+        engine::log(kTag, engine::LogLevel::Warn, "resource folder %s not found; using %s",
+                    configured.c_str(), besideBinary.c_str());
     search.push_back(std::filesystem::weakly_canonical(besideBinary).string());
     engine::FileUtils::shared().setSearchPaths(search);
 
-    std::string writable = config.writablePath.empty() ? buildFolder + "writable/" : resolve(config.writablePath);
+    std::string writable =
+        config.writablePath.empty() ? buildFolder + "writable/" : resolve(config.writablePath);
     engine::FileUtils::shared().setWritablePath(std::filesystem::weakly_canonical(writable).string());
     engine::UserDefault::shared().setFilePath(engine::FileUtils::shared().getWritablePath() +
                                               "UserDefault.json");
@@ -99,13 +110,12 @@ bool Launcher::setUpDrawing() {
         return false;
     m_pixelWidth = m_renderer->pixelWidth();
     m_pixelHeight = m_renderer->pixelHeight();
+    if (!m_options.script.empty())
+        m_renderer->setKeepLastFrame(true); // shots and the failure shot are taken between frames
+    // The frame size and the view come with the renderer start, when the host reports the surface.
     engine::Director& d = engine::Director::shared();
     d.setContentScaleFactor(1);
-    d.setFrameSize(static_cast<float>(m_renderer->pixelWidth()),
-                   static_cast<float>(m_renderer->pixelHeight()));
     d.setRenderer(m_renderer.get());
-    d.setAnimationInterval(1.0 / 60);
-    d.setHasView(true);
     return true;
 }
 
@@ -120,26 +130,42 @@ void Launcher::enterBackground() {
     if (m_inBackground)
         return;
     m_inBackground = true;
-    if (m_application) {
-        m_application->applicationDidEnterBackground();
-        return;
+    if (m_mouseDown) {
+        m_mouseDown = false;
+        engine::Director::shared().getTouchDispatcher().touchCancelled(0, m_lastTouch);
     }
-    engine::Director::shared().stopAnimation();
-    engine::AudioEngine::shared().pauseBackgroundMusic();
-    engine::AudioEngine::shared().pauseAllEffects();
+    if (engine::Application* application = engine::Application::shared())
+        application->applicationDidEnterBackground();
 }
 
+// As on a phone, the surface is made again before the game hears that it is back.
 void Launcher::enterForeground() {
     if (!m_inBackground)
         return;
     m_inBackground = false;
-    if (m_application) {
-        m_application->applicationWillEnterForeground();
-        return;
-    }
-    engine::Director::shared().startAnimation();
-    engine::AudioEngine::shared().resumeBackgroundMusic();
-    engine::AudioEngine::shared().resumeAllEffects();
+    m_host.surfaceCreated(m_pixelWidth, m_pixelHeight);
+    if (engine::Application* application = engine::Application::shared())
+        application->applicationWillEnterForeground();
+}
+
+bool Launcher::currentAlert(Alert& out) {
+    JavaHost::Alert alert;
+    if (!m_host.currentAlert(alert))
+        return false;
+    out = Alert{alert.title, alert.message, {alert.buttons[0], alert.buttons[1]}};
+    return true;
+}
+
+std::string Launcher::answerAlert(int button) {
+    return m_host.answerAlert(button);
+}
+
+bool Launcher::screenshot(const std::string& path) {
+    return m_renderer && m_renderer->screenshot(path);
+}
+
+double Launcher::realSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void Launcher::handle(const SDL_Event& e) {
@@ -171,15 +197,15 @@ void Launcher::handle(const SDL_Event& e) {
         }
         break;
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-            if (m_mouseDown) {
-                m_mouseDown = false;
-                touches.touchCancelled(0, m_lastTouch); // where the finger was, not a jump to a corner
-            }
+        // A finger still down is cancelled where it was, not moved to a corner.
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED)
             enterBackground();
-        } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
+        else if (e.window.event == SDL_WINDOWEVENT_RESTORED)
             enterForeground();
-        }
+        break;
+    case SDL_RENDER_DEVICE_RESET:
+        // The device lost what it held: the surface is new as far as the game can tell.
+        m_host.surfaceCreated(m_pixelWidth, m_pixelHeight);
         break;
     default:
         break;
@@ -198,34 +224,115 @@ bool Launcher::pollEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e))
         handle(e);
-    if (m_quit)
+    m_host.runQueuedEvents();
+    return !m_quit;
+}
+
+bool Launcher::loadScript() {
+    if (m_options.script.empty())
+        return true;
+    std::ifstream in(m_options.script, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "cannot read the script %s\n", m_options.script.c_str());
         return false;
-    return m_options.frames < 0 || engine::Director::shared().getTotalFrames() < uint64_t(m_options.frames);
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<ScriptStep> steps;
+    std::string error;
+    if (!parseScript(text, steps, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    m_script = std::make_unique<ScriptRunner>(std::move(steps), static_cast<ScriptDriver&>(*this));
+    return true;
+}
+
+bool Launcher::startHost() {
+    const GameConfig& config = GameConfig::current();
+    JavaHost::Settings settings;
+    settings.classPath = executableDirectory() + kHostJar;
+    settings.headless = m_options.headless;
+    settings.properties = {{"slotgame.writablePath", engine::FileUtils::shared().getWritablePath()},
+                           {"slotgame.bundleId", config.bundleId},
+                           {"slotgame.appVersion", config.appVersion},
+                           {"slotgame.hostClass", config.hostClass}};
+    for (const auto& [name, value] : m_options.hostProperties)
+        settings.properties.emplace_back("slotgame." + name, value);
+    std::string error;
+    if (!m_host.start(settings, error)) {
+        engine::log(kTag, engine::LogLevel::Error, "%s", error.c_str());
+        return false;
+    }
+    if (!m_host.surfaceCreated(m_pixelWidth, m_pixelHeight) || !engine::Application::shared() ||
+        !engine::Director::shared().getRunningScene()) {
+        engine::log(kTag, engine::LogLevel::Error, "the game did not launch");
+        return false;
+    }
+    return true;
+}
+
+int Launcher::loop() {
+    using Clock = std::chrono::steady_clock;
+    engine::Director& d = engine::Director::shared();
+    auto last = Clock::now();
+    for (;;) {
+        if (!pollEvents())
+            return 0;
+        if (auto status = GameApp::quitStatus())
+            return *status;
+        if (m_script) {
+            switch (m_script->advance()) {
+            case ScriptRunner::Next::Frame:
+                break;
+            case ScriptRunner::Next::Finished:
+                if (m_options.headless)
+                    return 0;
+                engine::log(kTag, engine::LogLevel::Info,
+                            "script done; the game goes on until the window closes");
+                m_script.reset();
+                break;
+            case ScriptRunner::Next::Quit:
+                return 0;
+            case ScriptRunner::Next::Failed:
+                std::fprintf(stderr, "%s\n", m_script->failure().c_str());
+                if (!screenshot(m_options.failShot))
+                    std::fprintf(stderr, "the failure screenshot %s was not written\n",
+                                 m_options.failShot.c_str());
+                return 1;
+            }
+        }
+        if (m_options.frames >= 0 && d.getTotalFrames() >= uint64_t(m_options.frames))
+            return 0;
+
+        const auto interval = std::chrono::duration<double>(d.getAnimationInterval());
+        const auto now = Clock::now();
+        // Headless, game time is exact and frames go as fast as they can; a window follows the clock.
+        const float dt = m_options.headless ? float(d.getAnimationInterval())
+                                            : std::chrono::duration<float>(now - last).count();
+        last = now;
+        if (d.isAnimating())
+            d.drawScene(dt);
+        if (m_script)
+            m_script->frameDone(dt);
+        if (!m_options.headless)
+            std::this_thread::sleep_until(now + std::chrono::duration_cast<Clock::duration>(interval));
+    }
 }
 
 int Launcher::run() {
-    if (!setUpPaths())
+    if (!setUpPaths() || !loadScript())
         return 2;
     if (!setUpDrawing())
         return 1;
     setUpSound();
+    if (!startHost())
+        return 1;
 
-    engine::Director& d = engine::Director::shared();
-    if (m_application) {
-        if (m_application->run() != 0) {
-            engine::log(kTag, engine::LogLevel::Error, "the game did not launch");
-            return 1;
-        }
-    }
-    if (!d.getRunningScene())
-        d.runWithScene(engine::Scene::create());
-
-    d.runRealClock([this] { return pollEvents(); });
-
-    int status = 0;
+    int status = loop();
     if (!m_options.screenshot.empty() && !m_renderer->screenshot(m_options.screenshot)) {
         engine::log(kTag, engine::LogLevel::Error, "screenshot %s not written", m_options.screenshot.c_str());
-        status = 1;
+        if (status == 0)
+            status = 1;
     }
     shutDown();
     return status;

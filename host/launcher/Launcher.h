@@ -1,8 +1,10 @@
 #pragma once
 
+#include "JavaHost.h"
 #include "LaunchOptions.h"
+#include "ScriptRunner.h"
 
-#include "engine/Application.h"
+#include "engine/Geometry.h"
 #include "engine/SdlRenderer.h"
 
 #include <memory>
@@ -11,21 +13,24 @@
 struct SDL_Window;
 union SDL_Event;
 
-// The desktop launcher: makes the window (or, headless, a software surface), the renderer and the sound,
-// points the engine at the configured folders, then runs the director's real-clock loop until the window
-// closes or the frame count is reached. Mouse buttons are touches (id 0); minimising the window sends the
-// game to the background and restoring it brings it back.
+// The desktop launcher, started the way a phone starts the game: it makes the window (or, headless, a
+// software surface), the renderer and the sound, points the engine at the configured folders, creates
+// the JVM with the desktop host, and reports its surface to the host, which loads the game's library and
+// calls the renderer start (NativeInit.h); the game then launches itself. Then it runs the frames:
+// headless at exactly 1/60 s of game time per frame as fast as they go, in a window on the real clock.
+// Mouse buttons are touches (id 0); minimising the window sends the game to the background, and
+// restoring it makes the surface again and brings the game back, as a phone's resume does.
 //
-// The game plugs in through `setApplication`: its launch callback then builds the first scene and its
-// background/foreground callbacks replace the launcher's own (stop/start the director, pause/resume
-// sound). Without one, an empty scene is shown.
-class Launcher {
+// With a script (ScriptRunner.h) the launcher plays it between frames. The run ends when the window
+// closes, the frame count is reached, the game ends itself (with the game's status), a headless script
+// is over (0), a script quits (0) or fails (1, "script line N: ..." on standard error and a screenshot).
+class Launcher : private ScriptDriver {
 public:
     explicit Launcher(LaunchOptions options);
-    ~Launcher();
+    ~Launcher() override;
 
-    void setApplication(engine::Application* application) { m_application = application; }
-    // 0 on success; 1 when the run failed (no surface, screenshot not written), 2 for a bad configuration.
+    // The exit status: 0 done, 1 the run failed (no surface, no game, a script step, a screenshot), 2 a bad
+    // configuration or script, or the status the game ended with.
     int run();
 
     // Where the game's files are looked for and written, from the configuration (exposed for checks).
@@ -39,16 +44,26 @@ public:
 
 private:
     bool setUpPaths();
+    bool loadScript();
     bool setUpDrawing();
     void setUpSound();
+    bool startHost();
+    int loop();
     bool pollEvents();
     void handle(const SDL_Event& e);
-    void enterBackground();
-    void enterForeground();
     void shutDown();
 
+    // ScriptDriver, also used by the window's own events.
+    bool currentAlert(Alert& out) override;
+    std::string answerAlert(int button) override;
+    void enterBackground() override;
+    void enterForeground() override;
+    bool screenshot(const std::string& path) override;
+    double realSeconds() override;
+
     LaunchOptions m_options;
-    engine::Application* m_application = nullptr;
+    std::unique_ptr<ScriptRunner> m_script;
+    JavaHost m_host;
     SDL_Window* m_window = nullptr;
     std::unique_ptr<engine::SdlRenderer> m_renderer;
     bool m_quit = false;

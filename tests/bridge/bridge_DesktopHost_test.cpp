@@ -3,6 +3,7 @@
 #include "BridgeFixture.h"
 
 #include "bridge/CallbackHandles.h"
+#include "bridge/JniSupport.h"
 #include "bridge/NativeCallbacks.h"
 #include "bridge/VelLibController.h"
 #include "protocol/GameConfig.h"
@@ -168,6 +169,67 @@ TEST_F(DesktopHost, AlertPressesTheScriptedButtonAndReleasesTheOther) {
         EXPECT_EQ(first->calls, c.firstRuns);
         EXPECT_EQ(second->calls, c.secondRuns);
     }
+}
+
+// Headless, an alert stays until the launcher presses one of its buttons for a script.
+TEST_F(DesktopHost, AlertWaitsForItsAnswerAndPressesTheButtonAsked) {
+    auto current = [this]() {
+        std::vector<std::string> out;
+        JNIEnv* e = env();
+        jclass alerts = e->FindClass("com/kvgames/slots/DesktopAlerts");
+        jmethodID m = e->GetStaticMethodID(alerts, "current", "()[Ljava/lang/String;");
+        auto texts = static_cast<jobjectArray>(e->CallStaticObjectMethod(alerts, m));
+        EXPECT_FALSE(e->ExceptionCheck());
+        for (jsize i = 0; texts && i < e->GetArrayLength(texts); ++i) {
+            auto s = static_cast<jstring>(e->GetObjectArrayElement(texts, i));
+            EXPECT_FALSE(e->ExceptionCheck());
+            out.push_back(jni::toStdString(e, s));
+            e->DeleteLocalRef(s);
+        }
+        e->DeleteLocalRef(texts);
+        e->DeleteLocalRef(alerts);
+        return out;
+    };
+    auto answer = [this](int button) {
+        JNIEnv* e = env();
+        jclass alerts = e->FindClass("com/kvgames/slots/DesktopAlerts");
+        jmethodID m = e->GetStaticMethodID(alerts, "answer", "(I)Ljava/lang/String;");
+        auto why = static_cast<jstring>(e->CallStaticObjectMethod(alerts, m, jint(button)));
+        EXPECT_FALSE(e->ExceptionCheck());
+        std::string out = jni::toStdString(e, why);
+        e->DeleteLocalRef(why);
+        e->DeleteLocalRef(alerts);
+        return out;
+    };
+    auto* update = Probe::create();
+    auto* later = Probe::create();
+    auto* ok = Probe::create();
+    for (auto* p : {update, later, ok})
+        probe->addChild(p);
+
+    EXPECT_TRUE(current().empty());
+    EXPECT_EQ(answer(1), "no alert is shown");
+    bridge->showAlert("Update", "Version 1.3.0 is out", "Update",
+                      engine::CallFunc::create(update, &Probe::done), "Later",
+                      engine::CallFunc::create(later, &Probe::done));
+    EXPECT_EQ(CallbackHandles::shared().outstandingCount(), 2u) << "both handles wait with the alert";
+    EXPECT_EQ(current(), (std::vector<std::string>{"Update", "Version 1.3.0 is out", "Update", "Later"}));
+    // A newer alert is the one shown; the older one comes back once it is answered.
+    bridge->showAlert("", "Down for maintenance", "", nullptr, "OK",
+                      engine::CallFunc::create(ok, &Probe::done));
+    EXPECT_EQ(current(), (std::vector<std::string>{"", "Down for maintenance", "", "OK"}));
+    EXPECT_EQ(answer(1), "the alert has no button 1 (it shows 2 \"OK\")");
+    EXPECT_EQ(answer(3), "the alert has no button 3 (it shows 2 \"OK\")");
+    EXPECT_EQ(answer(2), "");
+    frame();
+    EXPECT_EQ(ok->calls, 1);
+    EXPECT_EQ(current()[0], "Update");
+    EXPECT_EQ(answer(2), "");
+    frame();
+    EXPECT_EQ(update->calls, 0);
+    EXPECT_EQ(later->calls, 1);
+    EXPECT_TRUE(current().empty());
+    EXPECT_EQ(CallbackHandles::shared().outstandingCount(), 0u) << "the button not pressed was given back";
 }
 
 TEST_F(DesktopHost, AnswersTheNativeInts) {

@@ -53,6 +53,19 @@ TEST(LauncherOptions, CommandLinesAreReadOrRefused) {
     const char* withConfig[] = {"slotgame", "--config", "other.json"};
     ASSERT_TRUE(parseLaunchOptions(3, withConfig, o, error));
     EXPECT_EQ(o.config, "other.json");
+    EXPECT_EQ(o.failShot, "script-failure.png");
+
+    const char* scripted[] = {"slotgame", "--headless", "--script", "play.txt", "--fail-shot", "out/fail.png",
+                              "--host-property", "socialToken=abc=1", "--host-property", "pushToken="};
+    ASSERT_TRUE(parseLaunchOptions(10, scripted, o, error)) << error;
+    EXPECT_EQ(o.script, "play.txt");
+    EXPECT_EQ(o.failShot, "out/fail.png");
+    using Property = std::pair<std::string, std::string>;
+    EXPECT_EQ(o.hostProperties, (std::vector<Property>{{"socialToken", "abc=1"}, {"pushToken", ""}}));
+    for (const char* bad : {"=x", "token", "a b=c", "x/y=1"}) {
+        const char* argv[] = {"slotgame", "--host-property", bad};
+        EXPECT_FALSE(parseLaunchOptions(3, argv, o, error)) << bad;
+    }
 }
 
 TEST(LauncherTouches, MousePositionsBecomePixelsFromTheBottomLeft) {

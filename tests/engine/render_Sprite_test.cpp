@@ -162,7 +162,9 @@ TEST_F(SheetDrawing, FramesSwapAndMissingNamesGiveNull) {
     s->setScale(10);
     show({s});
     EXPECT_EQ(pixel(100, 100), kGreen);
+    EXPECT_EQ(s->getDisplayFrameName(), "plain.png");
     EXPECT_TRUE(s->setDisplayFrameWithName("turned.png"));
+    EXPECT_EQ(s->getDisplayFrameName(), "turned.png");
     EXPECT_EQ(s->getContentSize(), Size(3, 2));
     frame();
     EXPECT_EQ(pixel(92, 105), kRed);
@@ -171,6 +173,10 @@ TEST_F(SheetDrawing, FramesSwapAndMissingNamesGiveNull) {
     EXPECT_TRUE(logContains("nope.png"));
     EXPECT_FALSE(s->setDisplayFrameWithName("nope.png"));
     EXPECT_TRUE(s->isFrameDisplayed(SpriteFrameCache::shared().spriteFrameByName("turned.png")));
+    EXPECT_EQ(s->getDisplayFrameName(), "turned.png");
+    // A texture of its own is no named frame, even when it is shown whole.
+    s->initWithTexture(s->getTexture(), Rect(0, 0, 1, 1));
+    EXPECT_EQ(s->getDisplayFrameName(), "");
     EXPECT_EQ(Sprite::create("missing.png"), nullptr);
     EXPECT_TRUE(logContains("missing.png"));
 }

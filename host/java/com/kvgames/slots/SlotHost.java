@@ -29,11 +29,12 @@ import java.util.UUID;
  *   <li>{@code slotgame.socialToken}: the social-network access token a login obtains; none by default,
  *       and then no session ever opens.
  *   <li>{@code slotgame.pushToken}: the push registration token ("" by default).
- *   <li>{@code slotgame.alertChoice}: the button an alert presses, {@code first} (default), {@code second}
- *       or {@code none}; {@link #setAlertChoice} overrides it.
+ *   <li>{@code slotgame.alertChoice}: {@code first}, {@code second} or {@code none} answers every alert at
+ *       once; without it an alert waits for its answer (see {@link DesktopAlerts}).
  * </ul>
  *
- * <p>Notifications, opened addresses and dialogs are written to standard error.
+ * <p>Notifications, opened addresses and alerts are written to standard error; with a display, alerts and
+ * opened addresses are shown in dialogs as well.
  */
 public class SlotHost {
     // Native callbacks, registered by the library.
@@ -55,7 +56,6 @@ public class SlotHost {
     private static boolean sessionOpen;
     private static String deviceId;
     private static String deviceIdFolder;
-    private static String alertChoice;
     private static boolean pushRegistered = true;
     private static long timerStart = -1;
     private static final List<String> notifications = new ArrayList<>();
@@ -178,6 +178,7 @@ public class SlotHost {
             openedUrls.add(url);
         }
         say("open " + url + (flag ? " (forced update)" : ""));
+        DesktopAlerts.showAddress(url);
     }
 
     public boolean runApplication(String name) {
@@ -195,37 +196,14 @@ public class SlotHost {
         }
     }
 
-    // Alerts: answered at once by the scripted choice; the chosen button's handle runs, the other one
-    // is given back unrun.
+    // Alerts: kept until a button is pressed (DesktopAlerts).
     public void showAlert(String title, String message, String firstButton, long firstHandle, String secondButton,
             long secondHandle) {
-        String choice = alertChoice();
-        boolean hasSecond = secondButton != null && !secondButton.isEmpty();
-        long run = 0;
-        long drop = 0;
-        String pressed;
-        if (choice.equals("none")) {
-            release(firstHandle);
-            drop = secondHandle;
-            pressed = "nothing";
-        } else if (choice.equals("second") && hasSecond) {
-            run = secondHandle;
-            drop = firstHandle;
-            pressed = secondButton;
-        } else {
-            run = firstHandle;
-            drop = secondHandle;
-            pressed = firstButton;
-        }
-        say("alert \"" + title + "\": " + message + " -> " + pressed);
-        release(drop);
-        execute(run);
+        DesktopAlerts.show(this, title, message, firstButton, firstHandle, secondButton, secondHandle);
     }
 
     public static void setAlertChoice(String choice) {
-        synchronized (lock) {
-            alertChoice = choice;
-        }
+        DesktopAlerts.setChoice(choice);
     }
 
     // Native ints.
@@ -278,6 +256,12 @@ public class SlotHost {
 
     // Helpers.
 
+    // An answered dialog: the chosen handle runs, the other is given back unrun.
+    void giveBack(long run, long drop) {
+        release(drop);
+        execute(run);
+    }
+
     private void execute(long handle) {
         if (handle != 0) {
             nativeExecute(handle);
@@ -295,17 +279,7 @@ public class SlotHost {
         return value == null ? "" : value;
     }
 
-    private static String alertChoice() {
-        synchronized (lock) {
-            if (alertChoice != null) {
-                return alertChoice;
-            }
-        }
-        String value = property("slotgame.alertChoice");
-        return value.isEmpty() ? "first" : value;
-    }
-
-    private static void say(String text) {
+    static void say(String text) {
         System.err.println("I/SlotHost: " + text);
     }
 
