@@ -161,6 +161,10 @@ std::string Launcher::answerAlert(int button) {
 }
 
 bool Launcher::screenshot(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, ec);
     return m_renderer && m_renderer->screenshot(path);
 }
 

@@ -412,7 +412,7 @@ ScriptRunner::Result ScriptRunner::poll(const ScriptStep& step) {
         m_driver.enterForeground();
         return Result::Done;
     case Op::Shot:
-        if (!makeParentFolder(step.value) || !m_driver.screenshot(step.value))
+        if (!m_driver.screenshot(step.value))
             return fail(step, "cannot write the screenshot " + step.value);
         return Result::Done;
     case Op::Dump: {

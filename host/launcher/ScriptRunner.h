@@ -66,7 +66,7 @@ public:
     virtual std::string answerAlert(int button) = 0; // "" when pressed, else why not
     virtual void enterBackground() = 0;
     virtual void enterForeground() = 0;
-    virtual bool screenshot(const std::string& path) = 0;
+    virtual bool screenshot(const std::string& path) = 0; // a missing folder is made
     virtual double realSeconds() = 0; // a monotonic clock, for the time limits of `until`
 };
 

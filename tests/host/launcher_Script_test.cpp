@@ -17,6 +17,7 @@
 
 #include <rapidjson/document.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -100,6 +101,7 @@ public:
     void enterForeground() override { calls.push_back("foreground"); }
     bool screenshot(const std::string& path) override {
         calls.push_back("shot " + path);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path) << "png";
         return true;
     }

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A program run by a test: its standard output and error are collected as it runs, and it is killed if
+// it outlives its limit, so a stuck program fails its test instead of hanging the run.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess(); // kills it if it still runs
+
+    // argv[0] is the program's path. env: extra "NAME=VALUE" entries on top of the test's environment.
+    // cwd: the folder it runs in ("" for the test's own).
+    bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+               const std::string& cwd = "");
+    // Reads until a line of standard output contains `part` or the program ends or `limitSeconds` pass;
+    // the whole line, or "" when none came.
+    std::string waitForLine(const std::string& part, double limitSeconds);
+    // Waits for the end (killing it after limitSeconds); its exit status, 128 + signal when killed.
+    int wait(double limitSeconds);
+    // Ends it with SIGTERM (then SIGKILL) if it runs, and returns its status.
+    int stop();
+
+    bool running() const { return m_pid > 0; }
+    bool timedOut() const { return m_timedOut; }
+    const std::string& out() const { return m_out; }
+    const std::string& err() const { return m_err; }
+
+    // Runs a program to its end: status, output and error.
+    struct Result {
+        int status = -1;
+        bool timedOut = false;
+        std::string out;
+        std::string err;
+    };
+    static Result run(const std::vector<std::string>& argv, double limitSeconds,
+                      const std::vector<std::string>& env = {}, const std::string& cwd = "");
+
+private:
+    // Reads what is there within `seconds`; false once both pipes are closed.
+    bool pump(double seconds);
+    bool reap(bool block);
+    void drain();
+
+    int m_pid = -1;
+    int m_outFd = -1;
+    int m_errFd = -1;
+    int m_status = -1;
+    bool m_timedOut = false;
+    std::string m_out;
+    std::string m_err;
+    size_t m_scanned = 0; // how much of m_out waitForLine has looked at
+    bool m_readSome = false;
+};
+
+} // namespace testsupport
