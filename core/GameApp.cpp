@@ -2,6 +2,7 @@
 
 #include "core/SettingsKeys.h"
 #include "core/StaticVars.h"
+#include "scenes/LoadingScene.h"
 
 #include "engine/Audio.h"
 #include "engine/Director.h"
@@ -40,10 +41,6 @@ constexpr const char* kSounds[] = {
 GameApp::SceneFactory g_firstScene = nullptr;
 std::optional<int> g_quitStatus;
 
-engine::Scene* defaultFirstScene() {
-    return engine::Scene::create();
-}
-
 } // namespace
 
 bool GameApp::applicationDidFinishLaunching() {
@@ -70,7 +67,7 @@ bool GameApp::applicationDidFinishLaunching() {
     audio.setEffectsVolume(StaticVars::s_isSoundOn ? kEffectsVolumeOn : 0.0f);
     StaticVars::s_isNotificationOn = settings.getBoolForKey(SettingsKeys::kIsNotificationOn);
 
-    director.runWithScene((g_firstScene ? g_firstScene : defaultFirstScene)());
+    director.runWithScene((g_firstScene ? g_firstScene : &LoadingScene::scene)());
 
     preloadSounds();
     return true;

@@ -67,7 +67,7 @@ public:
     virtual void enterBackground() = 0;
     virtual void enterForeground() = 0;
     virtual bool screenshot(const std::string& path) = 0; // a missing folder is made
-    virtual double realSeconds() = 0; // a monotonic clock, for the time limits of `until`
+    virtual double realSeconds() = 0;                     // a monotonic clock, for the time limits of `until`
 };
 
 // Runs the steps in order. The frame loop asks `advance` before each frame: it runs every step that

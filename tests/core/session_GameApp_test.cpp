@@ -187,6 +187,15 @@ TEST_F(StartUp, FirstSurfaceLaunchesWithEveryDefaultAndTheNextStartCountsTwo) {
     EXPECT_EQ(engine::UserDefault::shared().getIntegerForKey(SettingsKeys::kPlayCount), 3);
 }
 
+TEST_F(StartUp, LoadingSceneIsTheFirstScene) {
+    GameApp::setFirstSceneFactory(nullptr);
+    surfaceCreated(1136, 640);
+    engine::Scene* scene = engine::Director::shared().getRunningScene();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_GE(scene->getChildrenCount(), 1u);
+    EXPECT_STREQ(scene->getChildren().front()->className(), "LoadingScene");
+}
+
 TEST_F(StartUp, StoredSettingsSetTheVolumesBeforeTheFirstScene) {
     struct Case {
         bool music, sound, notification;

@@ -42,8 +42,8 @@ protected:
 
     ChildProcess::Result play(const std::string& script, std::vector<std::string> extra = {}) {
         std::ofstream(dir() + "play.txt") << script;
-        std::vector<std::string> argv = {SLOTGAME_PATH, "--headless", "--config", dir() + "game.json",
-                                         "--script",    dir() + "play.txt"};
+        std::vector<std::string> argv = {SLOTGAME_PATH,       "--headless", "--config",
+                                         dir() + "game.json", "--script",   dir() + "play.txt"};
         argv.insert(argv.end(), extra.begin(), extra.end());
         return ChildProcess::run(argv, 60, {}, dir());
     }

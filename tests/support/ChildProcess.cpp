@@ -47,7 +47,8 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const std::vector
         envTexts.emplace_back(*e);
     for (const auto& extra : env) {
         std::string name = extra.substr(0, extra.find('='));
-        std::erase_if(envTexts, [&](const std::string& t) { return t.compare(0, name.size() + 1, name + "=") == 0; });
+        std::erase_if(envTexts,
+                      [&](const std::string& t) { return t.compare(0, name.size() + 1, name + "=") == 0; });
         envTexts.push_back(extra);
     }
     std::vector<char*> envp, args;
