@@ -1,0 +1,55 @@
+#pragma once
+
+#include "engine/Layer.h"
+#include "engine/RefPtr.h"
+#include "engine/Sprite.h"
+
+// The base of every screen and overlay: a full-window colour layer, invisible (black at opacity 0),
+// whose content lives in `contentNode`, a 960 x 640 design space (origin bottom-left) centred in the
+// window and scaled uniformly to fit it, so the design area is letter-boxed, never stretched.
+//
+// What is here is the toolkit's part of the class: creation, `refreshCoin`, the node callbacks that
+// screens put at the end of action sequences, `onLoading` and `convertToScaledBoungingBox`. The
+// session flow adds its part to this same class: the busy indicator (`indicator` is declared here),
+// the connection-error popup, the restart from the loading scene, the promotion check, the purchase
+// completion and the sale event popup.
+class CommonLayer : public engine::LayerColor {
+public:
+    const char* className() const override { return "CommonLayer"; }
+    static CommonLayer* create();
+    // Constructs, initialises and autoreleases a subclass; null when its init fails.
+    template <class T> static T* createLayer() {
+        T* layer = new T;
+        if (!layer->init()) {
+            layer->release();
+            return nullptr;
+        }
+        layer->autorelease();
+        return layer;
+    }
+
+    bool init() override;
+
+    // Redraws whatever shows the player's coins and gems; nothing here.
+    virtual void refreshCoin() {}
+
+    // For action sequences (call back with the node).
+    void setVisibleTrue(engine::Node* node);
+    void setVisibleFalse(engine::Node* node);
+    // Only buttons are enabled or disabled; other nodes are left alone.
+    void setButtonEnableTrue(engine::Node* node);
+    void setButtonEnableFalse(engine::Node* node);
+    // Removes the node from its parent and stops its actions.
+    void destroy(engine::Node* node);
+    // Turns the node for ever: 90 degrees eased in, 180, 90 eased out.
+    void onLoading(engine::Node* node);
+    // The rectangle with each of x, y, width and height times the screen scale.
+    engine::Rect convertToScaledBoungingBox(const engine::Rect& rect);
+
+    engine::RefPtr<engine::Node> contentNode; // a child of the layer
+    float layoutFactor = 1.0f;
+    float scaleFactor = 1.0f;
+    float designWidth = 960;
+    float designHeight = 640;
+    engine::RefPtr<engine::Sprite> indicator; // made on first use
+};
