@@ -218,11 +218,16 @@ void KvHttpTransport::startAsyncLoad(CallFuncO* completionCallback, CallFuncO* f
 }
 
 RefPtr<KvURL> KvHttpTransport::startSyncLoad(const std::string& url, const std::string& postData) {
+    return startSyncLoad(url, postData, kSyncTimeoutSeconds);
+}
+
+RefPtr<KvURL> KvHttpTransport::startSyncLoad(const std::string& url, const std::string& postData,
+                                             int timeout) {
     auto record = engine::makeRef(new KvURL);
     record->url = url;
     record->postData = postData;
     record->isPost = !postData.empty();
-    record->timeout = kSyncTimeoutSeconds;
+    record->timeout = timeout;
     g_running.fetch_add(1);
     try {
         std::thread worker([&record] {

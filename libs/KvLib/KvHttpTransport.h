@@ -21,8 +21,10 @@ public:
     void startAsyncLoad(engine::CallFuncO* completionCallback, engine::CallFuncO* finishCallback,
                         const std::string& url, const std::string& postData, engine::Ref* userObject,
                         int timeout);
-    // Runs one exchange (30 s limit) on a thread of its own and waits for it to end. No callback.
+    // Runs one exchange (30 s limit, or `timeout` seconds) on a thread of its own and waits for it to
+    // end. No callback.
     engine::RefPtr<KvURL> startSyncLoad(const std::string& url, const std::string& postData);
+    engine::RefPtr<KvURL> startSyncLoad(const std::string& url, const std::string& postData, int timeout);
     // Every pending exchange stops at its next progress report, logs "Request Aborted" and calls
     // nothing back, even one whose reply has already arrived but has not been delivered yet.
     void cancelAllAsyncLoad();
