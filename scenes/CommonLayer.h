@@ -4,6 +4,10 @@
 #include "engine/RefPtr.h"
 #include "engine/Sprite.h"
 
+#include <string>
+
+class ResponseData;
+
 // The base of every screen and overlay: a full-window colour layer, invisible (black at opacity 0),
 // whose content lives in `contentNode`, a 960 x 640 design space (origin bottom-left) centred in the
 // window and scaled uniformly to fit it, so the design area is letter-boxed, never stretched.
@@ -46,6 +50,30 @@ public:
     // The rectangle with each of x, y, width and height times the screen scale.
     engine::Rect convertToScaledBoungingBox(const engine::Rect& rect);
 
+    // Replaces the running scene with a new loading scene: the whole start sequence again.
+    void goLoadingScene();
+    // The busy indicator: made on first use, then only shown and hidden (it keeps turning).
+    void startIndicator();
+    void stopIndicator();
+    // The "Connection Error!" popup, whose only button restarts from the loading scene.
+    void networkError();
+    // Asks the service whether a promotion reward is waiting, and shows and credits it when one is.
+    void checkPromotion();
+    void onResponse_CheckPromotion(ResponseData* response);
+    // The end of a purchase: the host's text, "error" or the service's reply with the new account.
+    void didPurchased(engine::Ref* result);
+    // The sale popup: asks for the running event and shows it, unless the popup is open already.
+    void menuActionEvent(engine::Ref* button);
+    void onResponse_GetEvent(ResponseData* response);
+    // Makes sure the picture at url is in the image cache, downloading it (blocking) when missing.
+    void loadEventImage(const std::string& url);
+    // The popup of StaticVars::s_eventPacket, when its picture is in the cache.
+    void showEvent();
+    // Shows the sale's time left on the countdown (the lobby's clock counts it down).
+    void updateEventTime(engine::Node* label);
+    // Buy button i buys the event's product i.
+    void menuActionBuyEvent(engine::Ref* button);
+
     engine::RefPtr<engine::Node> contentNode; // a child of the layer
     float layoutFactor = 1.0f;
     float scaleFactor = 1.0f;
@@ -53,3 +81,9 @@ public:
     float designHeight = 640;
     engine::RefPtr<engine::Sprite> indicator; // made on first use
 };
+
+// Where the image cache keeps the picture of an address: writable path + "images/" + the address's
+// last part; "" for an address whose last part cannot name a file there.
+std::string cachedImagePath(const std::string& url);
+// The sale countdown: "hh:mm:ss" of the whole seconds left; "" when not one whole second is left.
+std::string eventTimeText(float secondsLeft);
