@@ -5,6 +5,7 @@
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -29,6 +30,8 @@ enum kButtonType : int {
 class KvButtonCallback {
 public:
     KvButtonCallback() = default;
+    // No callback: the button gives feedback and calls nothing (the lobby's coming-soon card).
+    template <class T> KvButtonCallback(T*, std::nullptr_t) {}
     template <class T, class U> KvButtonCallback(T* target, void (U::*method)()) {
         static_assert(std::is_base_of_v<U, T>, "the method belongs to the target's class");
         if (target && method)

@@ -6,6 +6,7 @@
 #include "EngineFixture.h"
 
 #include "KvLib/KvButtonSprite.h"
+#include "core/Helpers.h"
 #include "core/StaticVars.h"
 #include "engine/Director.h"
 #include "engine/Scene.h"
@@ -13,6 +14,7 @@
 #include "engine/TextureCache.h"
 #include "scenes/CommonLayer.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,15 @@ protected:
         return b;
     }
     std::vector<std::string> played() { return audio().paths("playEffect"); }
+    // The lobby archive's machine pictures, unpacked as the lobby finds them; the folder they are in.
+    std::string machinePictures() {
+        std::string folder = tempDir() + "download/";
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(std::string(SLOT_RES_DIR) + "/machine.zip", folder + "machine.zip");
+        std::string data = tempDir() + "data/";
+        EXPECT_TRUE(unzip(folder, "machine.zip", data));
+        return data;
+    }
 
     engine::Scene* scene = nullptr;
     Screen* screen = nullptr;
