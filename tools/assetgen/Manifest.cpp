@@ -145,12 +145,15 @@ bool parseSize(const std::string& s, int* w, int* h) {
     if (x == std::string::npos) {
         return false;
     }
+    // `end` points into the text it parsed, so each part must outlive its check.
+    const std::string width = s.substr(0, x);
+    const std::string height = s.substr(x + 1);
     char* end = nullptr;
-    *w = static_cast<int>(std::strtol(s.substr(0, x).c_str(), &end, 10));
+    *w = static_cast<int>(std::strtol(width.c_str(), &end, 10));
     if (*end != '\0') {
         return false;
     }
-    *h = static_cast<int>(std::strtol(s.substr(x + 1).c_str(), &end, 10));
+    *h = static_cast<int>(std::strtol(height.c_str(), &end, 10));
     return *end == '\0' && *w > 0 && *h > 0;
 }
 
