@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -123,9 +124,13 @@ bool GameConfig::parseFile(const std::string& path, GameConfig* out, std::string
               r.urls("storeUrls", c.storeUrls) && r.text("supportAddress", c.supportAddress) &&
               r.text("socialPageUrl", c.socialPageUrl) && r.text("socialIconUrl", c.socialIconUrl) &&
               r.text("writablePath", c.writablePath) && r.text("resourcePath", c.resourcePath) &&
-              r.text("hostClass", c.hostClass) && r.words("textureArchiveKey", c.textureArchiveKey);
+              r.text("hostClass", c.hostClass) && r.text("socialFixture", c.socialFixture) &&
+              r.words("textureArchiveKey", c.textureArchiveKey);
     if (!ok)
         return false;
+    if (!c.socialFixture.empty() && std::filesystem::path(c.socialFixture).is_relative())
+        c.socialFixture =
+            (std::filesystem::path(path).parent_path() / c.socialFixture).lexically_normal().string();
     *out = std::move(c);
     return true;
 }

@@ -32,6 +32,9 @@ struct GameConfig {
     std::string writablePath;
     std::string resourcePath;
     std::string hostClass; // JNI form, "com/kvgames/slots/SlotHost"
+    // The test social network that the desktop host and the reference service share; a relative path
+    // is taken from the configuration file's folder.
+    std::string socialFixture;
     std::array<uint32_t, 4> textureArchiveKey{};
 
     static constexpr size_t kCipherBytes = 16;

@@ -70,6 +70,19 @@ TEST_F(Config, ReadsEveryMember) {
     EXPECT_EQ(c.textureArchiveKey, (std::array<uint32_t, 4>{1, 2, 3, 4294967295u}));
 }
 
+TEST_F(Config, TheSocialFixtureIsFoundFromTheFilesOwnFolder) {
+    std::filesystem::create_directories(dir.path() + "conf");
+    GameConfig c;
+    std::string error;
+    ASSERT_TRUE(GameConfig::parseFile(
+        write("conf/rel.json", minimal(", \"socialFixture\": \"../fx/social.json\"")), &c, &error))
+        << error;
+    EXPECT_EQ(c.socialFixture, dir.path() + "fx/social.json");
+    ASSERT_TRUE(GameConfig::parseFile(write("abs.json", minimal(", \"socialFixture\": \"/srv/social.json\"")),
+                                      &c, &error));
+    EXPECT_EQ(c.socialFixture, "/srv/social.json");
+}
+
 TEST_F(Config, MissingMembersKeepTheirDefaults) {
     ASSERT_TRUE(GameConfig::load(write("min.json", minimal(", \"bundleId\": \"only\""))));
     const GameConfig& c = GameConfig::current();

@@ -1,0 +1,71 @@
+#pragma once
+
+// The SQLite implementations of the store's areas, one source file each. Every value from outside
+// reaches SQL only as a bound parameter.
+
+#include "server/store/SqliteConnection.h"
+#include "server/store/Store.h"
+
+namespace slotserver {
+
+class SqliteAccounts : public AccountTable {
+public:
+    explicit SqliteAccounts(SqliteConnection& db) : m_db(db) {}
+    std::optional<AccountRow> byId(int64_t userId) override;
+    std::optional<AccountRow> byDevice(std::string_view deviceId) override;
+    std::optional<AccountRow> bySocialId(std::string_view socialId) override;
+    int64_t create(const AccountRow& row) override;
+    bool save(AccountRow& row, int64_t coinDelta, std::string_view reason) override;
+    int64_t ledgerSum(int64_t userId) override;
+
+private:
+    SqliteConnection& m_db;
+};
+
+class SqlitePlay : public PlayTable {
+public:
+    explicit SqlitePlay(SqliteConnection& db) : m_db(db) {}
+    std::vector<int> freeSpins(int64_t userId, int machineCount) override;
+    bool setFreeSpins(int64_t userId, int machine, int count) override;
+    std::optional<std::string> takeNextSpin(int machine) override;
+    bool queueNextSpin(int machine, std::string_view grid) override;
+    JackpotRow jackpot(int machine, int64_t seed) override;
+    bool saveJackpot(const JackpotRow& row) override;
+    std::vector<JackpotRow> jackpots() override;
+    int64_t addSpin(const SpinRow& row) override;
+    int64_t spinCount(int64_t userId) override;
+
+private:
+    SqliteConnection& m_db;
+};
+
+class SqliteControls : public ControlTable {
+public:
+    explicit SqliteControls(SqliteConnection& db) : m_db(db) {}
+    std::optional<std::string> setting(std::string_view name) override;
+    std::map<std::string, std::string> settings() override;
+    bool setSetting(std::string_view name, std::string_view value) override;
+    bool clearSetting(std::string_view name) override;
+    std::vector<FaultRow> faults() override;
+    bool setFailure(std::string_view path, int count, int status) override;
+    bool setDelay(std::string_view path, int ms) override;
+    bool takeFailure(std::string_view path) override;
+
+private:
+    SqliteConnection& m_db;
+};
+
+class SqliteInbox : public InboxTable {
+public:
+    explicit SqliteInbox(SqliteConnection& db) : m_db(db) {}
+    int64_t add(const InboxRow& row) override;
+    int count(std::string_view toSocialId) override;
+    std::vector<InboxRow> list(std::string_view toSocialId) override;
+    std::optional<InboxRow> byId(int64_t id) override;
+    bool remove(int64_t id) override;
+
+private:
+    SqliteConnection& m_db;
+};
+
+} // namespace slotserver

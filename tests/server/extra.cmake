@@ -1,0 +1,10 @@
+# The in-process reference service for every suite that tests against it (screens, end to end):
+#     target_link_libraries(<suite> PRIVATE service_fixture)
+add_library(service_fixture STATIC ${CMAKE_CURRENT_SOURCE_DIR}/server/ServiceFixture.cpp)
+target_include_directories(service_fixture PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/server)
+target_link_libraries(service_fixture PUBLIC slotservice)
+target_compile_definitions(service_fixture PRIVATE SLOT_SOURCE_DIR="${CMAKE_SOURCE_DIR}" SLOT_RES_DIR="${SLOT_RES_DIR}")
+
+target_link_libraries(server_server_tests PRIVATE service_fixture)
+# The durability test starts the executable and kills it.
+add_dependencies(server_server_tests slotserver)
