@@ -42,6 +42,7 @@ public:
         ASSERT_NE(g_vm, nullptr);
         ASSERT_EQ(JNI_OnLoad(g_vm, nullptr), JNI_VERSION_1_4);
         ASSERT_TRUE(registerNativeCallbacks(kSessionHost));
+        ASSERT_TRUE(registerNativeCallbacks("com/kvgames/slots/SlotHost"));
     }
 };
 
@@ -230,6 +231,10 @@ void SessionTest::shot(const std::string& name) {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     m_surface->screenshot(std::string(std::getenv("SLOT_SHOT_DIR")) + "/" + test->name() + "_" + name +
                           ".png");
+}
+
+JavaVM* SessionTest::vm() {
+    return g_vm;
 }
 
 void SessionTest::startGame() {

@@ -10,6 +10,8 @@
 #include "engine/Node.h"
 #include "engine/SdlRenderer.h"
 
+#include <jni.h>
+
 #include <functional>
 #include <map>
 #include <mutex>
@@ -87,6 +89,7 @@ protected:
     void TearDown() override;
 
     FakeService service;
+    static JavaVM* vm();
 
     // Runs the loading scene as the first scene, as the application does.
     void startGame();
