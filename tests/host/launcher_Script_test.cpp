@@ -6,6 +6,8 @@
 #include "ScriptRunner.h"
 
 #include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/ImageCodec.h"
 #include "engine/LabelTTF.h"
 #include "engine/Layer.h"
 #include "engine/Scene.h"
@@ -281,6 +283,9 @@ TEST_F(Script, OnlyWhatThePlayerCouldSeeCounts) {
 }
 
 TEST_F(Script, ImageFilesAreNamedAsTheGameNamedThem) {
+    std::filesystem::create_directories(tempDir() + "res/");
+    ASSERT_TRUE(engine::savePng(tempDir() + "res/popup_bg.png", 8, 8, std::vector<uint8_t>(256, 255).data()));
+    engine::FileUtils::shared().setSearchPaths({tempDir() + "res/"});
     auto* picture = engine::Sprite::create("popup_bg.png");
     ASSERT_TRUE(picture);
     picture->setPosition(480, 320);

@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 extern char** environ;
 
@@ -34,13 +37,24 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                         const std::string& cwd) {
-    int out[2], err[2];
-    if (argv.empty() || ::pipe2(out, O_CLOEXEC) != 0)
+                         const std::string& cwd, const std::string& logFile) {
+    int out[2] = {-1, -1}, err[2] = {-1, -1};
+    if (argv.empty())
         return false;
-    if (::pipe2(err, O_CLOEXEC) != 0) {
-        ::close(out[0]), ::close(out[1]);
-        return false;
+    m_logFile = logFile;
+    if (logFile.empty()) {
+        if (::pipe2(out, O_CLOEXEC) != 0)
+            return false;
+        if (::pipe2(err, O_CLOEXEC) != 0) {
+            ::close(out[0]), ::close(out[1]);
+            return false;
+        }
+    } else {
+        out[1] = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (out[1] < 0)
+            return false;
+        err[1] = ::dup(out[1]);
+        ::fcntl(err[1], F_SETFD, FD_CLOEXEC);
     }
     std::vector<std::string> envTexts;
     for (char** e = environ; *e; ++e)
@@ -72,7 +86,8 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const std::vector
     ::close(out[1]);
     ::close(err[1]);
     if (rc != 0) {
-        ::close(out[0]), ::close(err[0]);
+        if (out[0] >= 0)
+            ::close(out[0]), ::close(err[0]);
         m_err = std::string("cannot start ") + argv[0] + ": " + std::strerror(rc);
         return false;
     }
@@ -82,7 +97,21 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const std::vector
     return true;
 }
 
+const std::string& ChildProcess::out() const {
+    if (m_logFile.empty())
+        return m_out;
+    std::ifstream in(m_logFile, std::ios::binary);
+    m_logText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return m_logText;
+}
+
 bool ChildProcess::pump(double seconds) {
+    if (!m_logFile.empty()) {
+        // Nothing to read: the program writes to its file. Only let the time pass.
+        if (m_pid > 0)
+            ::usleep(static_cast<useconds_t>(std::min(seconds, 0.05) * 1e6));
+        return m_pid > 0;
+    }
     pollfd fds[2] = {{m_outFd, POLLIN, 0}, {m_errFd, POLLIN, 0}};
     int open = (m_outFd >= 0) + (m_errFd >= 0);
     if (open == 0)
@@ -130,9 +159,10 @@ bool ChildProcess::reap(bool block) {
 std::string ChildProcess::waitForLine(const std::string& part, double limitSeconds) {
     auto start = Clock::now();
     for (;;) {
+        const std::string& text = out();
         size_t end;
-        while ((end = m_out.find('\n', m_scanned)) != std::string::npos) {
-            std::string line = m_out.substr(m_scanned, end - m_scanned);
+        while ((end = text.find('\n', m_scanned)) != std::string::npos) {
+            std::string line = text.substr(m_scanned, end - m_scanned);
             m_scanned = end + 1;
             if (line.find(part) != std::string::npos)
                 return line;
@@ -140,6 +170,7 @@ std::string ChildProcess::waitForLine(const std::string& part, double limitSecon
         double left = limitSeconds - secondsSince(start);
         if (left <= 0 || !pump(std::min(left, 0.2)))
             return "";
+        reap(false);
     }
 }
 

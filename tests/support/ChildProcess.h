@@ -15,9 +15,10 @@ public:
     ~ChildProcess(); // kills it if it still runs
 
     // argv[0] is the program's path. env: extra "NAME=VALUE" entries on top of the test's environment.
-    // cwd: the folder it runs in ("" for the test's own).
+    // cwd: the folder it runs in ("" for the test's own). With a log file, standard output and error go
+    // there instead of to the test (a long-running server must never wait for a reader).
     bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
-               const std::string& cwd = "");
+               const std::string& cwd = "", const std::string& logFile = "");
     // Reads until a line of standard output contains `part` or the program ends or `limitSeconds` pass;
     // the whole line, or "" when none came.
     std::string waitForLine(const std::string& part, double limitSeconds);
@@ -28,7 +29,8 @@ public:
 
     bool running() const { return m_pid > 0; }
     bool timedOut() const { return m_timedOut; }
-    const std::string& out() const { return m_out; }
+    // What it wrote so far (the log file's content when it writes to one).
+    const std::string& out() const;
     const std::string& err() const { return m_err; }
 
     // Runs a program to its end: status, output and error.
@@ -47,6 +49,8 @@ private:
     bool reap(bool block);
     void drain();
 
+    std::string m_logFile;
+    mutable std::string m_logText;
     int m_pid = -1;
     int m_outFd = -1;
     int m_errFd = -1;
