@@ -2,6 +2,7 @@
 
 #include "core/SettingsKeys.h"
 #include "core/StaticVars.h"
+#include "scenes/CommonLayer.h"
 #include "scenes/LoadingScene.h"
 
 #include "engine/Audio.h"
@@ -83,6 +84,12 @@ void GameApp::applicationWillEnterForeground() {
     engine::Director::shared().startAnimation();
     engine::AudioEngine::shared().resumeBackgroundMusic();
     engine::AudioEngine::shared().resumeAllEffects();
+    // A promotion reward earned in the other game while this one was away is collected now, by the
+    // screen in front (a full screen is always its scene's first child).
+    engine::Scene* scene = engine::Director::shared().getRunningScene();
+    if (scene && scene->getChildrenCount() > 0)
+        if (auto* screen = dynamic_cast<CommonLayer*>(scene->getChildren().front().get()))
+            screen->checkPromotion();
 }
 
 void GameApp::initUserDefault() {

@@ -10,10 +10,12 @@
 #include "core/GameApp.h"
 #include "core/SettingsKeys.h"
 #include "core/StaticVars.h"
+#include "scenes/CommonLayer.h"
 
 #include "engine/Application.h"
 #include "engine/CallFunc.h"
 #include "engine/Director.h"
+#include "engine/Layer.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Scene.h"
 #include "engine/SpriteFrameCache.h"
@@ -306,6 +308,49 @@ TEST_F(StartUp, BackgroundStopsFramesAndSoundAndForegroundBringsThemBack) {
         ops.push_back(c.op);
     EXPECT_EQ(ops, (std::vector<std::string>{"pauseBackgroundMusic", "pauseAllEffects",
                                              "resumeBackgroundMusic", "resumeAllEffects"}));
+}
+
+// Scenes the game could be showing when it comes back.
+engine::Scene* emptyScene() {
+    return engine::Scene::create();
+}
+engine::Scene* screenFirst() {
+    auto* scene = engine::Scene::create();
+    scene->addChild(CommonLayer::create());
+    scene->addChild(engine::Layer::create());
+    return scene;
+}
+engine::Scene* screenSecond() {
+    auto* scene = engine::Scene::create();
+    scene->addChild(engine::Layer::create());
+    scene->addChild(CommonLayer::create());
+    return scene;
+}
+
+TEST_F(StartUp, ComingBackChecksForAPromotionRewardOnlyWithAScreenInFront) {
+    struct Case {
+        const char* name;
+        GameApp::SceneFactory scene;
+        size_t checks;
+    } cases[] = {
+        {"a common layer first", &screenFirst, 1},
+        {"a common layer second", &screenSecond, 0},
+        {"an empty scene", &emptyScene, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        restartProcess();
+        GameApp::setFirstSceneFactory(c.scene);
+        surfaceCreated(960, 640);
+        engine::Application* application = engine::Application::shared();
+        ASSERT_NE(application, nullptr);
+        application->applicationDidEnterBackground();
+        clearLog();
+        application->applicationWillEnterForeground();
+        // The check's first step is the device id it sends.
+        EXPECT_EQ(countLog("java_getDeviceID"), c.checks);
+        frames(3);
+    }
 }
 
 TEST_F(StartUp, QuitKeepsTheFirstStatusAskedFor) {
