@@ -4,6 +4,7 @@
 #include "server/routes/RouteGroups.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -117,6 +118,13 @@ bool SlotService::start(std::string* error) {
     };
     m_http->Get(".*", serve);
     m_http->Post(".*", serve);
+    // The library listens with a backlog of 5: clients that connect at once beyond it wait a whole SYN
+    // retransmission (a second). The socket is caught as it is made and given a real backlog once bound.
+    int listening = -1;
+    m_http->set_socket_options([&listening](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listening = sock;
+    });
 
     const int port = m_options.port < 0 ? configuredPort : m_options.port;
     if (port == 0) {
@@ -131,6 +139,8 @@ bool SlotService::start(std::string* error) {
         why = "cannot bind 127.0.0.1:" + std::to_string(port) + " (is another service running?)";
         return false;
     }
+    if (listening >= 0)
+        ::listen(listening, SOMAXCONN);
     m_context.baseUrl = "http://127.0.0.1:" + std::to_string(m_port);
     m_thread = std::thread([this] { m_http->listen_after_bind(); });
     return true;
