@@ -53,10 +53,6 @@ SaleTick tickSale(float& dailyEvent, bool hasCountdown) {
     return hasCountdown ? SaleTick::Show : SaleTick::Create;
 }
 
-bool reviewPromptDue(int playCount, bool didReview, uint32_t random) {
-    return playCount >= kReviewMinPlayCount && !didReview && random % 100 <= 19;
-}
-
 bool saleOpensByItself(uint32_t random) {
     return random % 100 <= 29;
 }

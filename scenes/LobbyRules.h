@@ -69,8 +69,11 @@ SaleTick tickSale(float& dailyEvent, bool hasCountdown);
 // ---- Chances, each decided by one random number ---------------------------------------------------
 
 inline constexpr int kReviewMinPlayCount = 4; // application starts before the prompt may appear
-// A review prompt on entering the lobby: after the third start, never once answered, 20 %.
-bool reviewPromptDue(int playCount, bool didReview, uint32_t random);
+// A review prompt on entering the lobby: after the third start, never once answered, 20 %. The random
+// number is drawn (`draw()`) only when the first two hold.
+template <class Draw> bool reviewPromptDue(int playCount, bool didReview, Draw draw) {
+    return playCount >= kReviewMinPlayCount && !didReview && draw() % 100 <= 19;
+}
 // The sale button opens its popup by itself when the lobby is built: 30 %.
 bool saleOpensByItself(uint32_t random);
 // The promotion popup when the lobby is built: openProbability percent.

@@ -105,9 +105,17 @@ TEST(LobbyRules, ChancesFollowTheirPercentages) {
         bool due;
     } reviews[] = {{3, false, 0, false},  {4, false, 0, true}, {4, false, 19, true}, {4, false, 20, false},
                    {4, false, 119, true}, {4, true, 0, false}, {0, false, 0, false}};
-    for (const Review& r : reviews)
-        EXPECT_EQ(reviewPromptDue(r.playCount, r.didReview, r.random), r.due)
+    for (const Review& r : reviews) {
+        int draws = 0;
+        auto draw = [&] {
+            ++draws;
+            return r.random;
+        };
+        EXPECT_EQ(reviewPromptDue(r.playCount, r.didReview, draw), r.due)
             << r.playCount << " " << r.didReview << " " << r.random;
+        // No random number is spent when the prompt cannot be due anyway.
+        EXPECT_EQ(draws, r.playCount >= 4 && !r.didReview ? 1 : 0) << r.playCount << " " << r.didReview;
+    }
 
     EXPECT_TRUE(saleOpensByItself(29));
     EXPECT_FALSE(saleOpensByItself(30));

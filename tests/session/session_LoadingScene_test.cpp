@@ -39,6 +39,7 @@ constexpr const char* kSetReward = "/slot/notice/setRewardFromGame";
 constexpr const char* kUserGame = "/promo/promotion/setUserGame";
 constexpr const char* kPaylog = "/slot/order/setPaylog";
 constexpr const char* kCheckEvent = "/slot/notice/checkEvent";
+constexpr const char* kPromotionReward = "/slot/promotion/setPromotionReward";
 
 constexpr const char* kOk = R"({"result_packet":{"status":0,"message":""}})";
 
@@ -57,6 +58,8 @@ TEST_F(SessionTest, FreshStartRunsTheWholeSequenceAndOpensTheLobby) {
 
     ASSERT_TRUE(runUntil([&] { return screenClass() == "MainScene"; }));
     EXPECT_EQ(screen()->getTag(), 1002);
+    // The lobby asks for a promotion reward as it is built.
+    ASSERT_TRUE(runUntil([&] { return service.count(kPromotionReward) > 0; }));
 
     const std::vector<Seen> all = service.seen();
     std::vector<std::string> order;
@@ -64,7 +67,8 @@ TEST_F(SessionTest, FreshStartRunsTheWholeSequenceAndOpensTheLobby) {
         order.push_back(s.path);
     // The registration is not waited for, so it may arrive anywhere after the replay.
     std::erase(order, std::string(kUserGame));
-    EXPECT_EQ(order, (std::vector<std::string>{kPaylog, kPaylog, kCheck, kLogin, kRewardInfo}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{kPaylog, kPaylog, kCheck, kLogin, kRewardInfo, kPromotionReward}));
     EXPECT_EQ(all[0].body, "order=1&sig=a");
     EXPECT_EQ(all[1].body, "order=2&sig=b");
     EXPECT_EQ(engine::UserDefault::shared().getStringForKey(SettingsKeys::kPaylogCache), "");

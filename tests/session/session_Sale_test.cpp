@@ -151,6 +151,8 @@ TEST_F(SalePopup, OpensHalfASecondAfterTheLobbyWhenASaleIsRunning) {
     auto* countdown = static_cast<KvNumberSprite*>(found[0]);
     EXPECT_EQ(countdown->getString(), "01:02:05");
     EXPECT_EQ(countdown->getPosition(), (engine::Vec2{480, 470}));
+    // The test moves the time itself: the lobby's own clock is held.
+    static_cast<MainScene*>(screen())->unschedule(&MainScene::updateBonusTime);
     StaticVars::s_userPacket->dailyEvent = 3724.5f;
     frames(61);
     EXPECT_EQ(countdown->getString(), "01:02:04");
