@@ -1,0 +1,70 @@
+#include "slot/ScreenLinks.h"
+
+#include "engine/Scene.h"
+#include "scenes/MainScene.h"
+
+// The overlays join when their folder has them.
+#if __has_include("overlays/ShopLayer.h")
+#include "overlays/ShopLayer.h"
+#define SLOT_HAS_SHOP 1
+#endif
+#if __has_include("overlays/SettingLayer.h")
+#include "overlays/SettingLayer.h"
+#define SLOT_HAS_SETTINGS 1
+#endif
+
+namespace {
+
+// Moves the lobby's gallery to a tile and presses it, once the lobby has its gallery.
+template <class Lobby> bool pressGalleryTile(Lobby* lobby, int index) {
+    if constexpr (requires { lobby->gallery->setIndex(index); }) {
+        if (!lobby->gallery)
+            return false;
+        auto* gallery = &*lobby->gallery;
+        gallery->setIndex(index);
+        gallery->update(1.0f); // settles at once
+        auto* tile = gallery->getThemeAtIndex(index);
+        if (!tile)
+            return false;
+        tile->forceAction();
+        return true;
+    } else {
+        (void)lobby;
+        (void)index;
+        return false;
+    }
+}
+
+} // namespace
+
+namespace ScreenLinks {
+
+engine::Scene* lobbyScene() {
+    return MainScene::scene();
+}
+
+engine::Node* shopLayer(int tab) {
+#ifdef SLOT_HAS_SHOP
+    return ShopLayer::create(tab);
+#else
+    (void)tab;
+    return nullptr;
+#endif
+}
+
+engine::Node* settingLayer() {
+#ifdef SLOT_HAS_SETTINGS
+    return SettingLayer::create();
+#else
+    return nullptr;
+#endif
+}
+
+bool openMachineFromLobby(engine::Scene* lobby, int index) {
+    if (!lobby || lobby->getChildren().empty())
+        return false;
+    auto* main = dynamic_cast<MainScene*>(lobby->getChildren().front().get());
+    return main && pressGalleryTile(main, index);
+}
+
+} // namespace ScreenLinks
