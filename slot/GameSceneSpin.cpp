@@ -337,6 +337,9 @@ void GameScene::continueWithoutBonus() {
             scheduleSpin(pause);
         } else {
             beginFreeSpinSeries(false);
+            // The spin button stopped the reels of the spin that won the series; until the first free
+            // spin it is locked with the other controls rather than offering a stop with nothing to stop.
+            lockControls();
             scheduleSpin(kFirstFreeSpinDelay);
         }
         return;

@@ -293,6 +293,10 @@ TEST_F(Spin, ThreeScattersStartAFreeSeriesThatCostsNothingAndEndsWithItsSummary)
     EXPECT_NEAR(bar->getPositionY(), 640, 15);
     play(0.6);
     EXPECT_EQ(bar->getPosition(), engine::Vec2(480, 560));
+    // Until the first free spin nothing can be stopped or changed.
+    EXPECT_FALSE(game->getSpinButton()->isEnable());
+    EXPECT_TRUE(game->getSpinButton()->isFrameDisplayed(
+        engine::SpriteFrameCache::shared().spriteFrameByName("btn_spin_dis.png")));
     auto* counter = dynamic_cast<KvNumberSprite*>(bar->getChildByTag(GameScene::kTagFreeSpinCounter));
     ASSERT_TRUE(counter);
     EXPECT_EQ(counter->getString(), "2");
