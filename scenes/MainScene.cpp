@@ -804,7 +804,10 @@ void MainScene::themeDownloadFailed(Ref* object) {
         download ? int(download->downloadError) : -1);
     ThemeSprite* item = themeItem(themeId);
     if (item) {
-        clearDownloadState(item);
+        // The bar gives way to the message, on the bar's dark ground so it reads on any picture.
+        for (int tag : {kTagDownloadBar, kTagDownloadText})
+            while (Node* node = item->getChildByTag(tag))
+                item->removeChild(node, true);
         Size size = item->getContentSize();
         if (LabelBMFont* text =
                 LabelBMFont::create(kDownloadFailedText, kBitmapFont, 0, TextAlignment::Center)) {

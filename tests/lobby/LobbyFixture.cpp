@@ -112,7 +112,8 @@ MainScene* LobbyTest::openLobby() {
     if (!login())
         return nullptr;
     engine::Director::shared().replaceScene(MainScene::scene());
-    frame();
+    frame(); // the lobby enters the stage
+    frame(); // and its timers start counting
     return lobby();
 }
 

@@ -32,7 +32,7 @@ protected:
     bool login();
     // A service control on the player (coins, level, bonus_date, collect_count, daily_event ...).
     void set(const std::string& field, int64_t value);
-    // Logs in and runs a new lobby as the scene; one frame has run.
+    // Logs in and runs a new lobby as the scene; its clock has started.
     MainScene* openLobby();
     MainScene* lobby() const;
 

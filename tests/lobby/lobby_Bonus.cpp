@@ -1,0 +1,153 @@
+#include "LobbyFixture.h"
+
+#include "KvLib/KvButtonSprite.h"
+#include "KvLib/KvNumberSprite.h"
+#include "core/Helpers.h"
+#include "core/StaticVars.h"
+#include "engine/Random.h"
+#include "scenes/RulletLayer.h"
+
+namespace {
+
+using namespace lobbytest;
+
+constexpr engine::Vec2 kBonusButton{840, 57.5f};
+constexpr engine::Vec2 kWheelCentre{480, 320};
+
+class Bonus : public LobbyTest {
+protected:
+    KvButtonSprite* bonus() { return lobby() ? lobby()->bonusButton.get() : nullptr; }
+    int coins() { return StaticVars::s_userPacket ? StaticVars::s_userPacket->coins : -1; }
+    // The bars under the countdown, left to right: full or dimmed.
+    std::vector<bool> bars() {
+        std::vector<bool> out;
+        for (const auto& child : bonus()->getChildren())
+            if (child.get() != lobby()->bonusTimeLabel.get())
+                out.push_back(child->getOpacity() == 255);
+        return out;
+    }
+    std::string countdown() { return lobby()->bonusTimeLabel ? lobby()->bonusTimeLabel->getString() : ""; }
+    RulletLayer* wheel() {
+        for (engine::Node* n : find(lobby(), [](engine::Node* n) { return dynamic_cast<RulletLayer*>(n); }))
+            return static_cast<RulletLayer*>(n);
+        return nullptr;
+    }
+    // The service's clock and the lobby's one move together.
+    void passSeconds(int seconds) {
+        server.clock().advance(seconds);
+        for (int i = 0; i < seconds; ++i)
+            frame(1.0f);
+    }
+    void collectOnce() {
+        const int before = coins();
+        ASSERT_TRUE(bonus()->isEnable());
+        tapAt(kBonusButton);
+        ASSERT_TRUE(runUntil([&] { return coins() != before; })) << "no coins came";
+    }
+};
+
+TEST_F(Bonus, CountdownReachesZeroThenACollectionAddsItsCoinsAndStartsAgain) {
+    set("bonus_date", 2);
+    set("collect_count", 3);
+    ASSERT_NE(openLobby(), nullptr);
+    ASSERT_NE(bonus(), nullptr);
+    EXPECT_EQ(bonus()->getTag(), kTagBonusCountingDown);
+    EXPECT_FALSE(bonus()->isEnable());
+    EXPECT_EQ(countdown(), "00:00:02");
+    EXPECT_EQ(bars(), (std::vector<bool>{true, true, true, false, false}));
+    EXPECT_EQ(framed(bonus(), "btn_specialbonus.png").size(), 1u);
+
+    passSeconds(1);
+    EXPECT_EQ(countdown(), "00:00:01");
+    passSeconds(1);
+    EXPECT_EQ(countdown(), "00:00:01") << "0 is never shown";
+    EXPECT_FALSE(bonus()->isEnable());
+    passSeconds(1);
+    EXPECT_TRUE(bonus()->isEnable());
+    EXPECT_TRUE(bonus()->getChildren().empty()) << "the countdown and bars are gone";
+    EXPECT_EQ(framed(bonus(), "btn_collect_bonus.png").size(), 1u);
+
+    const int before = coins();
+    collectOnce();
+    EXPECT_EQ(coins(), before + 200);
+    EXPECT_EQ(StaticVars::s_userPacket->collectCount, 4);
+    EXPECT_EQ(bonus()->getTag(), kTagBonusCountingDown);
+    EXPECT_FALSE(bonus()->isEnable());
+    EXPECT_EQ(countdown(), "00:10:00");
+    EXPECT_EQ(bars(), (std::vector<bool>{true, true, true, true, false}));
+    // The coins count up to the new amount.
+    ASSERT_TRUE(runUntil([&] { return lobby()->coinLabel->getString() == toScoreString(before + 200); }, 5));
+}
+
+TEST_F(Bonus, ALobbyBuiltCollectableShowsTheCollectButtonAndAFailedCollectionCanBeTriedAgain) {
+    ASSERT_NE(openLobby(), nullptr); // a new player's bonus is due at once
+    ASSERT_NE(bonus(), nullptr);
+    EXPECT_EQ(bonus()->getTag(), kTagBonusCollectable);
+    EXPECT_TRUE(bonus()->isEnable());
+    EXPECT_TRUE(bonus()->getChildren().empty());
+
+    std::string error;
+    ASSERT_TRUE(server.admin().fail("/user/resetBonusTime", 1, 500, &error)) << error;
+    const int before = coins();
+    tapAt(kBonusButton);
+    EXPECT_FALSE(bonus()->isEnable()) << "disabled while the request is out";
+    tapAt(kBonusButton);
+    ASSERT_TRUE(runUntil([&] { return bonus()->isEnable(); })) << "a failed collection leaves no way on";
+    EXPECT_EQ(coins(), before);
+
+    collectOnce();
+    EXPECT_EQ(coins(), before + 200);
+}
+
+TEST_F(Bonus, FiveCollectionsThenTheWheelWhosePrizeIsCreditedAndResetsTheCount) {
+    ASSERT_NE(openLobby(), nullptr);
+    for (int i = 1; i <= 5; ++i) {
+        collectOnce();
+        EXPECT_EQ(StaticVars::s_userPacket->collectCount, i);
+        passSeconds(601);
+    }
+    const int before = coins();
+    ASSERT_TRUE(bonus()->isEnable());
+    tapAt(kBonusButton);
+    ASSERT_NE(wheel(), nullptr) << "the sixth collection is the wheel";
+    EXPECT_EQ(wheel()->getZOrder(), 30);
+    EXPECT_FALSE(bonus()->isEnable());
+
+    // The wheel drops in; a tap below it reaches nothing of the lobby.
+    frames(60);
+    tapAt({576, 52.5f});
+    EXPECT_EQ(find(lobby(), [](engine::Node* n) { return n->getTag() == kTagEarnCoinPopup; }).size(), 0u);
+
+    engine::Random::shared().script({0, 1, 12345}); // 3000, the only segment, an angle
+    tapAt(kWheelCentre);
+    EXPECT_TRUE(wheel()->getIsSpinning());
+    EXPECT_EQ(wheel()->getReward(), 3000);
+    shot("spinning");
+    engine::Random::shared().script({51, 0, 0}); // a second tap draws nothing more
+    tapAt(kWheelCentre);
+    EXPECT_EQ(wheel()->getReward(), 3000);
+    engine::Random::shared().clearScript();
+
+    // 10 s of turning; nothing is asked of the service before it stops.
+    frames(590);
+    EXPECT_EQ(coins(), before);
+    ASSERT_TRUE(runUntil([&] { return coins() == before + 3000; }, 5));
+    EXPECT_EQ(StaticVars::s_userPacket->collectCount, 0);
+    frames(120);
+    EXPECT_EQ(framed(wheel(), "rullet_3000.png").size(), 1u);
+    shot("prize");
+
+    // Back on the card closes the wheel; the bonus counts down again.
+    RulletLayer* w = wheel();
+    ASSERT_NE(w, nullptr);
+    engine::Node* back = nullptr;
+    for (engine::Node* n : find(w, [](engine::Node* n) { return dynamic_cast<KvButtonSprite*>(n); }))
+        back = n; // the card's back button is the last button made
+    ASSERT_NE(back, nullptr);
+    tapAt(worldPosition(back));
+    EXPECT_EQ(wheel(), nullptr);
+    EXPECT_EQ(bonus()->getTag(), kTagBonusCountingDown);
+    EXPECT_FALSE(bonus()->isEnable());
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+#include "LobbyFixture.h"
+
+#include "core/SettingsKeys.h"
+#include "core/StaticVars.h"
+#include "engine/FileUtils.h"
+#include "engine/ProgressTimer.h"
+#include "engine/SpriteFrameCache.h"
+#include "engine/UserDefault.h"
+#include "scenes/ThemeData.h"
+#include "ui/GalleryView.h"
+
+#include <filesystem>
+
+namespace {
+
+using namespace lobbytest;
+namespace fs = std::filesystem;
+
+// Machine 5 opens at level 5 and ships with no archive in the package: its artwork is downloaded.
+constexpr int kDownloaded = 5;
+
+class Machines : public LobbyTest {
+protected:
+    std::string data(const std::string& name) {
+        return engine::FileUtils::shared().getWritablePath() + "data/" + name;
+    }
+    engine::ProgressTimer* bar(int themeId) {
+        ThemeSprite* t = item(themeId);
+        return t ? dynamic_cast<engine::ProgressTimer*>(t->getChildByTag(kTagDownloadBar)) : nullptr;
+    }
+    int storedTheme() { return engine::UserDefault::shared().getIntegerForKey(SettingsKeys::kTheme); }
+};
+
+TEST_F(Machines, MissingArtworkIsDownloadedWithItsProgressThenRecordedAndOpened) {
+    set("level", kDownloaded);
+    ASSERT_NE(openLobby(), nullptr);
+    EXPECT_EQ(ThemeData::getThemeVersion(kDownloaded - 1), 0);
+    const int version = StaticVars::s_themePacket[kDownloaded - 1]->themeVersion;
+    ASSERT_GE(version, 1);
+
+    tapMachine(kDownloaded);
+    engine::RefPtr<engine::ProgressTimer> progress = bar(kDownloaded);
+    ASSERT_TRUE(progress) << "no progress bar on the picture";
+    EXPECT_EQ(texts(item(kDownloaded)), std::vector<std::string>{"Downloading..."});
+    EXPECT_FALSE(lobby()->socialButton->isEnable());
+    shot("downloading");
+
+    ASSERT_TRUE(runUntil([&] { return ThemeData::getThemeVersion(kDownloaded - 1) == version; }));
+    EXPECT_EQ(progress->getPercentage(), 100);
+    EXPECT_TRUE(engine::SpriteFrameCache::shared().addSpriteFramesWithFile(data("theme5.plist")));
+    EXPECT_NE(engine::SpriteFrameCache::shared().spriteFrameByName("slot_5_1_0.png"), nullptr);
+    EXPECT_FALSE(fs::exists(data("theme5.zip"))) << "a downloaded archive is deleted once unpacked";
+    frame();
+    EXPECT_EQ(storedTheme(), kDownloaded);
+}
+
+TEST_F(Machines, ArtworkAsNewAsTheServicesOpensAtOnce) {
+    ASSERT_NE(openLobby(), nullptr);
+    // Machine 1 ships in the package as version 1, the service's version.
+    ASSERT_EQ(ThemeData::getThemeVersion(0), StaticVars::s_themePacket[0]->themeVersion);
+    tapMachine(1);
+    EXPECT_EQ(bar(1), nullptr);
+    EXPECT_EQ(storedTheme(), 1);
+}
+
+TEST_F(Machines, ANewerVersionOnTheServiceDownloadsAgain) {
+    std::string error;
+    ASSERT_TRUE(server.admin().themeVersion(1, 3, &error)) << error;
+    ASSERT_NE(openLobby(), nullptr);
+    ASSERT_EQ(ThemeData::getThemeVersion(0), 1);
+    tapMachine(1);
+    ASSERT_NE(bar(1), nullptr);
+    ASSERT_TRUE(runUntil([&] { return ThemeData::getThemeVersion(0) == 3; }));
+}
+
+TEST_F(Machines, AFailedDownloadSaysSoRecordsNothingAndIsTriedAgainByATap) {
+    set("level", kDownloaded);
+    std::string error;
+    ASSERT_TRUE(server.admin().fail("theme5.zip", 1, 500, &error)) << error;
+    ASSERT_NE(openLobby(), nullptr);
+    tapMachine(kDownloaded);
+    ASSERT_NE(bar(kDownloaded), nullptr);
+    ASSERT_TRUE(runUntil([&] { return bar(kDownloaded) == nullptr; }));
+    EXPECT_EQ(texts(item(kDownloaded)), std::vector<std::string>{"Download failed\nTap to try again"});
+    shot("failed");
+    EXPECT_EQ(ThemeData::getThemeVersion(kDownloaded - 1), 0);
+    EXPECT_FALSE(fs::exists(data("theme5.plist")));
+    EXPECT_EQ(storedTheme(), 0);
+    // The way on: the gallery, the picture and the social button work again.
+    EXPECT_TRUE(item(kDownloaded)->isEnable());
+    EXPECT_TRUE(lobby()->socialButton->isEnable());
+
+    tapMachine(kDownloaded);
+    ASSERT_NE(bar(kDownloaded), nullptr);
+    EXPECT_EQ(texts(item(kDownloaded)), std::vector<std::string>{"Downloading..."});
+    ASSERT_TRUE(runUntil([&] { return ThemeData::getThemeVersion(kDownloaded - 1) >= 1; }));
+    EXPECT_TRUE(fs::exists(data("theme5.plist")));
+}
+
+TEST_F(Machines, TheLastMachinePlayedIsInTheMiddle) {
+    struct Case {
+        int stored;
+        int centred;
+    } cases[] = {{0, 1}, {-2, 1}, {3, 3}};
+    for (const Case& c : cases) {
+        engine::UserDefault::shared().setIntegerForKey(SettingsKeys::kTheme, c.stored);
+        MainScene* l = openLobby();
+        ASSERT_NE(l, nullptr);
+        frame();
+        ASSERT_NE(l->gallery->getCenter(), nullptr) << c.stored;
+        EXPECT_EQ(l->gallery->getCenter()->themeId, c.centred) << c.stored;
+    }
+}
+
+} // namespace
