@@ -28,9 +28,7 @@
 #include "scenes/ProfilePicture.h"
 #include "scenes/RulletLayer.h"
 #include "scenes/ThemeData.h"
-#if __has_include("slot/GameScene.h")
 #include "slot/GameScene.h"
-#endif
 #include "ui/GalleryView.h"
 #include "ui/ModalLayer.h"
 #include "ui/ScissorSprite.h"
@@ -328,17 +326,6 @@ const char* headPrefixFor(int themeType) {
     return themeType >= 1 && themeType <= int(kHeadPrefixes.size()) ? kHeadPrefixes[size_t(themeType - 1)]
                                                                     : "";
 }
-
-#if __has_include("slot/GameScene.h")
-Scene* machineScene(int themeId) {
-    return GameScene::scene(themeId);
-}
-#else
-// Until the machine screen exists the lobby has nothing to open.
-Scene* machineScene(int) {
-    return nullptr;
-}
-#endif
 
 } // namespace
 
@@ -726,7 +713,7 @@ void MainScene::goGameScene(int themeId) {
     if (giftInboxId < 0) {
         UserDefault::shared().setIntegerForKey(SettingsKeys::kTheme, themeId);
         UserDefault::shared().flush();
-        if (Scene* machine = machineScene(themeId))
+        if (Scene* machine = GameScene::scene(themeId))
             Director::shared().replaceScene(machine);
         return;
     }

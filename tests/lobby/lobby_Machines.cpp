@@ -45,13 +45,13 @@ TEST_F(Machines, MissingArtworkIsDownloadedWithItsProgressThenRecordedAndOpened)
     EXPECT_FALSE(lobby()->socialButton->isEnable());
     shot("downloading");
 
-    ASSERT_TRUE(runUntil([&] { return ThemeData::getThemeVersion(kDownloaded - 1) == version; }));
+    ASSERT_TRUE(runUntil([&] { return screenClass() == "GameScene"; }));
+    EXPECT_EQ(ThemeData::getThemeVersion(kDownloaded - 1), version);
     EXPECT_EQ(progress->getPercentage(), 100);
-    EXPECT_TRUE(engine::SpriteFrameCache::shared().addSpriteFramesWithFile(data("theme5.plist")));
+    EXPECT_EQ(storedTheme(), kDownloaded);
+    // The machine's sheet came with the archive and loads.
     EXPECT_NE(engine::SpriteFrameCache::shared().spriteFrameByName("slot_5_1_0.png"), nullptr);
     EXPECT_FALSE(fs::exists(data("theme5.zip"))) << "a downloaded archive is deleted once unpacked";
-    frame();
-    EXPECT_EQ(storedTheme(), kDownloaded);
 }
 
 TEST_F(Machines, ArtworkAsNewAsTheServicesOpensAtOnce) {
@@ -61,6 +61,8 @@ TEST_F(Machines, ArtworkAsNewAsTheServicesOpensAtOnce) {
     tapMachine(1);
     EXPECT_EQ(bar(1), nullptr);
     EXPECT_EQ(storedTheme(), 1);
+    frame();
+    EXPECT_EQ(screenClass(), "GameScene");
 }
 
 TEST_F(Machines, ANewerVersionOnTheServiceDownloadsAgain) {
@@ -70,7 +72,8 @@ TEST_F(Machines, ANewerVersionOnTheServiceDownloadsAgain) {
     ASSERT_EQ(ThemeData::getThemeVersion(0), 1);
     tapMachine(1);
     ASSERT_NE(bar(1), nullptr);
-    ASSERT_TRUE(runUntil([&] { return ThemeData::getThemeVersion(0) == 3; }));
+    ASSERT_TRUE(runUntil([&] { return screenClass() == "GameScene"; }));
+    EXPECT_EQ(ThemeData::getThemeVersion(0), 3);
 }
 
 TEST_F(Machines, AFailedDownloadSaysSoRecordsNothingAndIsTriedAgainByATap) {
@@ -93,7 +96,8 @@ TEST_F(Machines, AFailedDownloadSaysSoRecordsNothingAndIsTriedAgainByATap) {
     tapMachine(kDownloaded);
     ASSERT_NE(bar(kDownloaded), nullptr);
     EXPECT_EQ(texts(item(kDownloaded)), std::vector<std::string>{"Downloading..."});
-    ASSERT_TRUE(runUntil([&] { return ThemeData::getThemeVersion(kDownloaded - 1) >= 1; }));
+    ASSERT_TRUE(runUntil([&] { return screenClass() == "GameScene"; }));
+    EXPECT_GE(ThemeData::getThemeVersion(kDownloaded - 1), 1);
     EXPECT_TRUE(fs::exists(data("theme5.plist")));
 }
 
