@@ -71,6 +71,8 @@ bool GameApp::applicationDidFinishLaunching() {
     director.runWithScene((g_firstScene ? g_firstScene : &LoadingScene::scene)());
 
     preloadSounds();
+    engine::log(kTag, engine::LogLevel::Info, "launched, start %d",
+                settings.getIntegerForKey(SettingsKeys::kPlayCount));
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "SceneQuery.h"
 
 #include "engine/Director.h"
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/TouchDispatcher.h"
 
@@ -266,6 +267,8 @@ ScriptRunner::Next ScriptRunner::advance() {
         }
         switch (poll(step)) {
         case Result::Done:
+            // On standard error as it happens: a run's log shows how far its script got, and when.
+            engine::log("script", engine::LogLevel::Debug, "line %d done", step.line);
             ++m_index;
             m_started = false;
             break;

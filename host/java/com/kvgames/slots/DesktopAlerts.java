@@ -149,6 +149,7 @@ public final class DesktopAlerts {
         message.setLineWrap(true);
         message.setWrapStyleWord(true);
         message.setColumns(32);
+        message.setFocusable(false); // the buttons take the keyboard: Enter presses the focused one
         JPanel buttons = new JPanel(new FlowLayout(FlowLayout.RIGHT));
         for (int i = 0; i < 2; ++i) {
             if (alert.buttons[i].isEmpty()) {
@@ -189,6 +190,7 @@ public final class DesktopAlerts {
             address.setEditable(false);
             address.setLineWrap(true);
             address.setColumns(40);
+            address.setFocusable(false);
             JButton ok = new JButton("OK");
             ok.addActionListener(e -> dialog.dispose());
             JPanel buttons = new JPanel(new FlowLayout(FlowLayout.RIGHT));
