@@ -28,7 +28,6 @@
 #include <rapidjson/document.h>
 
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -174,6 +173,9 @@ constexpr const char* kTextDownloading = "Downloading update data...";
 constexpr const char* kTextDownloadFailed = "Downloading update data failed. Tap to try again.";
 constexpr const char* kTextLoadingResources = "Loading game resources...";
 constexpr const char* kTextNetworkError = "Network error..";
+
+// The cross-promotion registration is not waited for; it gives up after this long.
+constexpr int kSetUserGameTimeoutSeconds = 15;
 
 // Five retries over the whole scene; the sixth failure gives up.
 constexpr int kMaxRetries = 4;
@@ -388,8 +390,9 @@ void LoadingScene::registPromotion() {
     const GameConfig& config = GameConfig::current();
     const std::string body =
         Payload::setUserGameBody(VelLibController::sharedController()->getDeviceID(), config.promotionGameId);
-    KvHttpClient::sharedInstance()->startAsyncLoad(
-        nullptr, nullptr, config.promotionServiceUrl + Payload::kPathSetUserGame, body, nullptr, 15);
+    KvHttpClient::sharedInstance()->startAsyncLoad(nullptr, nullptr,
+                                                   config.promotionServiceUrl + Payload::kPathSetUserGame,
+                                                   body, nullptr, kSetUserGameTimeoutSeconds);
 }
 
 void LoadingScene::checkServerAndUpdate() {
