@@ -62,7 +62,11 @@ Reply login(ServiceContext& context, const Request& r) {
                 return Reply::refuse(kStatusUnavailable, "the account could not be created");
         }
         if (social) {
-            account->socialId = social->socialId;
+            if (account->socialId != social->socialId) {
+                account->socialId = social->socialId;
+                if (!accounts.link(*account))
+                    return Reply::refuse(kStatusUnavailable, "the account could not be linked");
+            }
             account->name = social->name;
             account->picture = social->picture;
         }

@@ -106,10 +106,17 @@ bool SlotService::start(std::string* error) {
     m_context.router = m_router.get();
     registerAllRoutes(*m_router);
 
+    if (!m_options.listen) {
+        m_context.baseUrl = "http://127.0.0.1:0";
+        return true;
+    }
     m_http = std::make_unique<httplib::Server>();
     m_http->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
     m_http->set_payload_max_length(kLargestBody);
     m_http->set_keep_alive_max_count(kKeepAliveRequests);
+    // A reply goes out as two writes (head, then body): without this the body waits for the client's
+    // delayed acknowledgement of the head, 40 ms on loopback.
+    m_http->set_tcp_nodelay(true);
     auto serve = [this](const httplib::Request& req, httplib::Response& res) {
         Reply reply = m_router->handle(req.method, req.path, req.body);
         res.status = reply.httpStatus;

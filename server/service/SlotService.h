@@ -27,6 +27,7 @@ struct ServiceOptions {
     std::string cataloguePath;    // the machines
     std::string socialPath;       // the test social network; "" for the configuration's
     const Clock* clock = nullptr; // the system clock when null
+    bool listen = true;           // false: everything but the HTTP server, for handle() alone
 
     // The built-in places: the default configuration, the database and resources under the build folder,
     // the catalogue and social fixture of the source tree.

@@ -42,9 +42,12 @@ public:
     // A new account from row (userId and userCode are assigned); its balance starts at
     // row.startingCoins. The new user id, 0 on failure.
     virtual int64_t create(const AccountRow& row) = 0;
-    // Writes every field of row except the balance, which moves only by coinDelta: the balance and
-    // the ledger row that explains it ("reason") change together. row.coins is updated to match.
+    // Writes every field of row except the balance and the device and social ids. The balance moves
+    // only by coinDelta: the balance and the ledger row that explains it ("reason") change together,
+    // and row.coins is updated to match.
     virtual bool save(AccountRow& row, int64_t coinDelta = 0, std::string_view reason = {}) = 0;
+    // Binds the account to a device and a social id ("" for none): the ids the logins look it up by.
+    virtual bool link(const AccountRow& row) = 0;
     virtual int64_t ledgerSum(int64_t userId) = 0;
 };
 

@@ -89,14 +89,13 @@ int64_t SqliteAccounts::create(const AccountRow& row) {
 }
 
 bool SqliteAccounts::save(AccountRow& row, int64_t coinDelta, std::string_view reason) {
-    SqliteStatement s(m_db, "UPDATE accounts SET device_id = ?2, social_id = ?3, name = ?4, picture = ?5, "
+    // The unique ids stay out: setting them, even to the same value, rewrites their index pages.
+    SqliteStatement s(m_db, "UPDATE accounts SET name = ?4, picture = ?5, "
                             "check_code = ?6, level = ?7, exp = ?8, coins = coins + ?9, gems = ?10, "
                             "collect_count = ?11, bonus_due_at = ?12, daily_event_end = ?13, "
                             "level_up_bonus = ?14, pending_bonus_kind = ?15, pending_bonus_cap = ?16, "
                             "pending_double = ?17 WHERE user_id = ?1");
     s.bind(1, row.userId);
-    bindOptional(s, 2, row.deviceId);
-    bindOptional(s, 3, row.socialId);
     s.bind(4, row.name).bind(5, row.picture).bind(6, row.checkCode).bind(7, row.level).bind(8, row.exp);
     s.bind(9, coinDelta).bind(10, row.gems).bind(11, row.collectCount).bind(12, row.bonusDueAt);
     s.bind(13, row.dailyEventEnd).bind(14, row.levelUpBonus).bind(15, row.pendingBonusKind);
@@ -112,6 +111,14 @@ bool SqliteAccounts::save(AccountRow& row, int64_t coinDelta, std::string_view r
         row.coins += coinDelta;
     }
     return true;
+}
+
+bool SqliteAccounts::link(const AccountRow& row) {
+    SqliteStatement s(m_db, "UPDATE accounts SET device_id = ?2, social_id = ?3 WHERE user_id = ?1");
+    s.bind(1, row.userId);
+    bindOptional(s, 2, row.deviceId);
+    bindOptional(s, 3, row.socialId);
+    return s.run() && sqlite3_changes(m_db.handle()) == 1;
 }
 
 int64_t SqliteAccounts::ledgerSum(int64_t userId) {

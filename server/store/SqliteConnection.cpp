@@ -109,6 +109,11 @@ bool SqliteConnection::exec(const char* sql) {
     return true;
 }
 
+bool SqliteConnection::run(const char* sql) {
+    SqliteStatement s(*this, sql);
+    return s.run();
+}
+
 void SqliteConnection::markFailed(const char* what) {
     m_failed = true;
     m_lastError = std::string(what) + ": " + sqlite3_errmsg(m_db);

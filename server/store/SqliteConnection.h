@@ -49,8 +49,11 @@ public:
     static std::unique_ptr<SqliteConnection> open(const std::string& path, std::string* error);
 
     sqlite3* handle() const { return m_db; }
-    // Runs statements without parameters (schema, transaction control); true when all ran.
+    // Runs statements without parameters (the schema); true when all ran.
     bool exec(const char* sql);
+    // Runs one statement without parameters from the statement cache (transaction control, run on every
+    // request, so it is prepared once); `sql` must be a string literal. True when it ran.
+    bool run(const char* sql);
 
     // Transaction state: a failed statement marks it; begin() clears it.
     void markFailed(const char* what);

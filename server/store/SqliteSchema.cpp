@@ -86,6 +86,12 @@ CREATE TABLE inbox(
     created_at INTEGER NOT NULL);
 CREATE INDEX inbox_by_recipient ON inbox(to_social_id);
 )sql",
+    // 2: the history and the ledger are only ever read whole (the tests, the kill check); an index by
+    // user cost every spin two more pages to write.
+    R"sql(
+DROP INDEX spins_by_user;
+DROP INDEX ledger_by_user;
+)sql",
 };
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "server/store/SqliteSchema.h"
 #include "server/store/SqliteTables.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace slotserver {
@@ -27,30 +30,35 @@ private:
     SqliteInbox m_inbox;
 };
 
-// One connection writes, behind a lock: writers of this process queue on the lock in order rather than
-// on SQLite's busy handler, which sleeps and polls. The busy timeout still covers other processes (the
-// admin command). Readers each take a connection of their own from a pool and never wait for a writer.
+// One connection writes, on a thread of its own. Writers hand it their work and wait: it takes every
+// piece of work waiting, runs each inside a savepoint of one transaction (so each piece is all or
+// nothing, and the pieces run one after the other, never interleaved) and commits them together; only
+// then does any writer hear that its change is stored. One commit for many requests is what lets
+// parallel requests go faster than a commit each; a writer of another process (the admin command)
+// still waits its turn through the busy timeout. Readers each take a connection of their own from a
+// pool and never wait for the writer.
 class SqliteStore : public Store {
 public:
     SqliteStore(std::string path, std::unique_ptr<SqliteConnection> writer)
-        : m_path(std::move(path)), m_writer(std::move(writer)) {}
+        : m_path(std::move(path)), m_writer(std::move(writer)), m_thread([this] { writeLoop(); }) {}
+
+    ~SqliteStore() override {
+        {
+            std::lock_guard lock(m_queueLock);
+            m_stopping = true;
+        }
+        m_queued.notify_all();
+        m_thread.join();
+    }
 
     bool write(const std::function<bool(StoreTx&)>& work) override {
-        std::lock_guard lock(m_writeLock);
-        SqliteConnection& db = *m_writer;
-        db.clearFailure();
-        if (!db.exec("BEGIN IMMEDIATE")) {
-            std::fprintf(stderr, "slotserver: cannot begin a transaction: %s\n", db.lastError().c_str());
-            return false;
-        }
-        SqliteTx tx(db);
-        const bool keep = work(tx) && !db.failed();
-        if (keep && db.exec("COMMIT"))
-            return true;
-        if (db.failed())
-            std::fprintf(stderr, "slotserver: transaction rolled back: %s\n", db.lastError().c_str());
-        db.exec("ROLLBACK");
-        return false;
+        Job job;
+        job.work = &work;
+        std::unique_lock lock(m_queueLock);
+        m_queue.push_back(&job);
+        m_queued.notify_one();
+        job.finished.wait(lock, [&job] { return job.done; });
+        return job.stored;
     }
 
     bool read(const std::function<void(StoreTx&)>& work) override {
@@ -58,12 +66,12 @@ public:
         if (!db)
             return false;
         db->clearFailure();
-        bool ok = db->exec("BEGIN");
+        bool ok = db->run("BEGIN");
         if (ok) {
             SqliteTx tx(*db);
             work(tx);
             ok = !db->failed();
-            db->exec("COMMIT");
+            db->run("COMMIT");
         }
         giveBack(std::move(db));
         return ok;
@@ -83,6 +91,66 @@ public:
     }
 
 private:
+    struct Job {
+        const std::function<bool(StoreTx&)>* work;
+        bool done = false;
+        bool stored = false;
+        std::condition_variable finished;
+    };
+    static constexpr size_t kMostPerCommit = 256;
+
+    void writeLoop() {
+        std::vector<Job*> batch;
+        for (;;) {
+            {
+                std::unique_lock lock(m_queueLock);
+                m_queued.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+                if (m_queue.empty())
+                    return; // stopping, and every writer answered
+                const size_t n = std::min(m_queue.size(), kMostPerCommit);
+                batch.assign(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(n));
+                m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(n));
+            }
+            runBatch(batch);
+            // Each writer is woken alone: the others keep waiting for their own batch undisturbed.
+            std::lock_guard lock(m_queueLock);
+            for (Job* job : batch) {
+                job->done = true;
+                job->finished.notify_one();
+            }
+        }
+    }
+
+    void runBatch(const std::vector<Job*>& batch) {
+        SqliteConnection& db = *m_writer;
+        db.clearFailure();
+        if (!db.run("BEGIN IMMEDIATE")) {
+            std::fprintf(stderr, "slotserver: cannot begin a transaction: %s\n", db.lastError().c_str());
+            return; // every job stays unstored
+        }
+        for (Job* job : batch) {
+            db.clearFailure();
+            if (!db.run("SAVEPOINT job")) {
+                job->stored = false;
+                continue;
+            }
+            SqliteTx tx(db);
+            const bool keep = (*job->work)(tx) && !db.failed();
+            if (db.failed())
+                std::fprintf(stderr, "slotserver: a change was rolled back: %s\n", db.lastError().c_str());
+            if (!keep)
+                db.run("ROLLBACK TO job");
+            job->stored = db.run("RELEASE job") && keep;
+        }
+        db.clearFailure();
+        if (!db.run("COMMIT")) {
+            std::fprintf(stderr, "slotserver: a commit failed: %s\n", db.lastError().c_str());
+            db.run("ROLLBACK");
+            for (Job* job : batch)
+                job->stored = false;
+        }
+    }
+
     std::unique_ptr<SqliteConnection> takeReader() {
         {
             std::lock_guard lock(m_poolLock);
@@ -104,8 +172,12 @@ private:
     }
 
     std::string m_path;
-    std::mutex m_writeLock;
     std::unique_ptr<SqliteConnection> m_writer;
+    std::mutex m_queueLock;
+    std::condition_variable m_queued;
+    std::vector<Job*> m_queue;
+    bool m_stopping = false;
+    std::thread m_thread; // last: it starts once everything above exists
     std::mutex m_poolLock;
     std::vector<std::unique_ptr<SqliteConnection>> m_readers;
 };

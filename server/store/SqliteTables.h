@@ -16,6 +16,7 @@ public:
     std::optional<AccountRow> bySocialId(std::string_view socialId) override;
     int64_t create(const AccountRow& row) override;
     bool save(AccountRow& row, int64_t coinDelta, std::string_view reason) override;
+    bool link(const AccountRow& row) override;
     int64_t ledgerSum(int64_t userId) override;
 
 private:

@@ -35,9 +35,10 @@ class Store {
 public:
     virtual ~Store() = default;
 
-    // Runs `work` in one write transaction, taken at once so that concurrent writers wait their turn
-    // instead of failing half-way. Commits when work returns true and no statement failed; false when
-    // it was rolled back or could not be stored.
+    // Runs `work` as one all-or-nothing change, after every change asked for before it and before any
+    // asked for after it, and returns once it is committed: true then, false when it was rolled back
+    // (work returned false or a statement failed) or could not be stored. `work` may run on another
+    // thread and must not call the store itself.
     virtual bool write(const std::function<bool(StoreTx&)>& work) = 0;
     // A consistent snapshot for reading; false when it could not be read.
     virtual bool read(const std::function<void(StoreTx&)>& work) = 0;

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -257,6 +258,47 @@ TEST(Durability, AServiceKilledUnderLoadRestartsWithAnIntactDatabaseAndBalancesE
     kill(pid, SIGTERM);
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "SIGTERM stops it cleanly";
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+TEST(Store, ChangesMadeAtOnceAreEachAllOrNothing) {
+    const std::string folder =
+        (std::filesystem::temp_directory_path() / ("slotbatch-" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(folder);
+    std::string error;
+    std::unique_ptr<slotserver::Store> store = slotserver::openSqliteStore(folder + "/batch.db", &error);
+    ASSERT_TRUE(store) << error;
+    constexpr int kThreads = 16;
+    constexpr int kEach = 40;
+    std::atomic<int> reported{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                const std::string name = std::to_string(t) + "." + std::to_string(i);
+                // Every other change writes two rows and then gives up: neither may remain.
+                const bool keep = i % 2 == 0;
+                const bool stored = store->write([&](slotserver::StoreTx& tx) {
+                    return tx.controls().setSetting(name, "a") &&
+                           tx.controls().setSetting(name + ".b", "b") && keep;
+                });
+                if (stored == keep)
+                    ++reported;
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(reported.load(), kThreads * kEach);
+    std::map<std::string, std::string> all;
+    store->read([&](slotserver::StoreTx& tx) { all = tx.controls().settings(); });
+    EXPECT_EQ(all.size(), static_cast<size_t>(kThreads * kEach)); // two rows for each kept change
+    for (const auto& [name, value] : all) {
+        const size_t dot = name.find('.');
+        EXPECT_EQ(std::stoi(name.substr(dot + 1)) % 2, 0) << name;
+    }
+    store.reset();
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
 }
