@@ -86,6 +86,11 @@ bool Launcher::setUpPaths() {
 }
 
 bool Launcher::setUpDrawing() {
+    if (!m_options.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        engine::log(kTag, engine::LogLevel::Error,
+                    "there is no display to open a window on; run with --headless");
+        return false;
+    }
     Uint32 systems = SDL_INIT_EVENTS | (m_options.headless ? 0 : SDL_INIT_VIDEO);
     if (SDL_Init(systems) != 0) {
         engine::log(kTag, engine::LogLevel::Error, "SDL cannot start: %s", SDL_GetError());
