@@ -5,6 +5,7 @@
 #include "core/Helpers.h"
 #include "core/StaticVars.h"
 #include "engine/Random.h"
+#include "engine/Sprite.h"
 #include "scenes/RulletLayer.h"
 
 namespace {
@@ -133,6 +134,11 @@ TEST_F(Bonus, FiveCollectionsThenTheWheelWhosePrizeIsCreditedAndResetsTheCount) 
     EXPECT_EQ(coins(), before);
     ASSERT_TRUE(runUntil([&] { return coins() == before + 3000; }, 5));
     EXPECT_EQ(StaticVars::s_userPacket->collectCount, 0);
+    // The disc turned 3600 degrees less the drawn angle (-10 + 12345 thousandths), which is what is
+    // under the arrow now: inside the 3000 segment.
+    engine::Node* disc = wheel()->wheelNode->getChildByTag(302);
+    ASSERT_NE(disc, nullptr);
+    EXPECT_NEAR(disc->getRotation(), 3600 - 2.345f, 0.01f);
     frames(120);
     EXPECT_EQ(framed(wheel(), "rullet_3000.png").size(), 1u);
     shot("prize");
