@@ -1,0 +1,186 @@
+#pragma once
+
+// The bonus games on a phone's footing: the shared sheets loaded, machine archives unpacked into the
+// writable data folder with their sheets in the frame cache, the machine records in the session, and
+// a running scene holding the machine and the game.
+
+#include "EngineFixture.h"
+
+#include "KvLib/KvButtonSprite.h"
+#include "KvLib/KvHttpTransport.h"
+#include "KvLib/KvNumberSprite.h"
+#include "core/Helpers.h"
+#include "core/StaticVars.h"
+#include "engine/FileUtils.h"
+#include "engine/Scene.h"
+#include "engine/SdlRenderer.h"
+#include "engine/SpriteFrameCache.h"
+#include "engine/TextureCache.h"
+#include "slot/GameScene.h"
+#include "ui/ModalLayer.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace bonustest {
+
+// n points in rows of `perRow`, from (x0, y) rightwards by dx and downwards by dy.
+inline std::vector<engine::Point> points(size_t n, float x0, float dx, float y, size_t perRow = 9,
+                                         float dy = 120) {
+    std::vector<engine::Point> p;
+    for (size_t i = 0; i < n; ++i)
+        p.push_back({x0 + dx * float(i % perRow), y - dy * float(i / perRow)});
+    return p;
+}
+
+class BonusTest : public testsupport::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        engine::SpriteFrameCache::shared().removeSpriteFrames();
+        engine::TextureCache::shared().removeAllTextures();
+        StaticVars::reset();
+        for (const char* sheet : {"ui1.plist", "ui2.plist", "number.plist", "bonus.plist", "effect.plist"})
+            ASSERT_TRUE(engine::SpriteFrameCache::shared().addSpriteFramesWithFile(sheet)) << sheet;
+        StaticVars::s_isSoundOn = true;
+        UserPacket user;
+        user.userId = 7;
+        user.coins = 1000;
+        user.gems = 100;
+        StaticVars::setUserPacket(&user);
+        // SLOT_BONUS_SHOTS=<folder> draws through the real renderer and keeps the shots the tests take.
+        if (const char* dir = std::getenv("SLOT_BONUS_SHOTS")) {
+            m_shotDir = dir;
+            m_surface = engine::SdlRenderer::createHeadless(960, 640);
+            engine::Director::shared().setRenderer(m_surface.get());
+        }
+        m_scene = engine::Scene::create();
+        engine::Director::shared().runWithScene(m_scene);
+        frame();
+    }
+    void TearDown() override {
+        settleExchanges();
+        engine::Director::shared().reset();
+        engine::SpriteFrameCache::shared().removeSpriteFrames();
+        engine::TextureCache::shared().removeAllTextures();
+        StaticVars::reset();
+        EngineTest::TearDown();
+        m_surface.reset();
+    }
+
+    // Frames until no exchange runs any more and what they handed over has run.
+    void settleExchanges() {
+        for (int i = 0; i < 2000 && KvHttpTransport::runningExchanges() > 0; ++i) {
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        frames(3);
+    }
+    // A picture of the screen as it is, when SLOT_BONUS_SHOTS names a folder.
+    void shot(const std::string& name) {
+        if (!m_surface)
+            return;
+        frame();
+        m_surface->screenshot(m_shotDir + "/" + name + ".png");
+    }
+
+    std::string dataDir() const { return engine::FileUtils::shared().getWritablePath() + "data/"; }
+
+    // The machine's downloaded archive unpacked and its sheet loaded, as entering the machine leaves them.
+    void installMachine(int machine) {
+        const std::string name = "theme" + std::to_string(machine) + ".zip";
+        std::filesystem::copy_file(std::string(SLOT_RES_DIR) + "/downloads/" + name, tempDir() + name,
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(unzip(tempDir(), name, dataDir()));
+        ASSERT_TRUE(engine::SpriteFrameCache::shared().addSpriteFramesWithFile(
+            dataDir() + "theme" + std::to_string(machine) + ".plist"));
+    }
+
+    // Machine `machine`'s record in the session (the machines before it get default records).
+    ThemePacket* setMachine(int machine, const std::function<void(ThemePacket&)>& fill) {
+        std::vector<engine::RefPtr<ThemePacket>> themes;
+        for (int m = 1; m <= machine; ++m) {
+            auto t = engine::RefPtr<ThemePacket>::adopt(new ThemePacket);
+            if (m == machine)
+                fill(*t);
+            themes.push_back(t);
+        }
+        StaticVars::setThemePackets(themes);
+        return StaticVars::themeForMachine(machine);
+    }
+
+    // The machine scene that opened the game, with the bet per line it plays.
+    GameScene* machineScene(int bet) {
+        GameScene* scene = GameScene::create();
+        scene->bet = bet;
+        m_scene->addChild(scene);
+        return scene;
+    }
+    engine::Scene* stage() { return m_scene; }
+
+    // A tap at the centre of a node, wherever it is drawn.
+    void tapNode(const engine::Node* node) {
+        ASSERT_NE(node, nullptr);
+        const engine::Size s = node->getContentSize();
+        const engine::Vec2 at = node->convertToWorldSpace({s.width / 2, s.height / 2});
+        tap(at.x, at.y);
+        frames(2);
+    }
+    // Frames of dt until `done` holds (at most `limit` seconds of game time).
+    bool runUntil(const std::function<bool()>& done, float limit = 30, float dt = 1.0f / 60) {
+        for (float t = 0; t < limit; t += dt) {
+            if (done())
+                return true;
+            frame(dt);
+        }
+        return done();
+    }
+    void runFor(float seconds, float dt = 1.0f / 60) {
+        for (float t = 0; t < seconds; t += dt)
+            frame(dt);
+    }
+
+    // The popup panel a game put into its modal layer `modalTag`, found by the panel's tag or as the
+    // modal's first child.
+    static engine::Node* panelOf(engine::Node* layer, int modalTag, int panelTag = engine::kNodeTagInvalid) {
+        auto* modal = dynamic_cast<ModalLayer*>(layer->getChildByTag(modalTag));
+        if (!modal)
+            return nullptr;
+        if (panelTag != engine::kNodeTagInvalid)
+            return modal->contentNode->getChildByTag(panelTag);
+        const auto& children = modal->contentNode->getChildren();
+        return children.empty() ? nullptr : children.front().get();
+    }
+    template <class T> static T* childOf(const engine::Node* node) {
+        for (const auto& c : node->getChildren())
+            if (auto* t = dynamic_cast<T*>(c.get()))
+                return t;
+        return nullptr;
+    }
+    template <class T> static std::vector<T*> childrenOf(const engine::Node* node) {
+        std::vector<T*> out;
+        for (const auto& c : node->getChildren())
+            if (auto* t = dynamic_cast<T*>(c.get()))
+                out.push_back(t);
+        return out;
+    }
+    // Whether the sprite shows the named frame of the cache.
+    static bool shows(const engine::Sprite* sprite, const std::string& frame) {
+        engine::SpriteFrame* f = engine::SpriteFrameCache::shared().spriteFrameByName(frame);
+        return sprite && f && sprite->isFrameDisplayed(f);
+    }
+    std::vector<std::string> effects() { return audio().paths("playEffect"); }
+
+private:
+    engine::Scene* m_scene = nullptr;
+    std::unique_ptr<engine::SdlRenderer> m_surface;
+    std::string m_shotDir;
+};
+
+} // namespace bonustest
