@@ -161,7 +161,7 @@ bool DoubleGameLayer::init(GameScene* scene) {
     setOpacity(kTableColor.a);
 
     gameScene = scene;
-    m_spinWin = scene && scene->slotResult ? scene->slotResult->totalScore : 0;
+    m_spinWin = scene && scene->getSlotResult() ? scene->getSlotResult()->totalScore : 0;
     stake = convertToEncString(m_spinWin);
     shownAmount = m_spinWin;
     roundCount = 0;

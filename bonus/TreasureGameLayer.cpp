@@ -155,7 +155,7 @@ void TreasureGameLayer::menuActionItemTap(KvButtonSprite* chest) {
         addToTotal(d->score);
     }
     showChestPicture(chest, *d);
-    showValueLabel(*d);
+    showValueLabel(chest, *d);
     if (auto* number = static_cast<KvNumberSprite*>(contentNode->getChildByTag(kTagRunningTotal)))
         number->setNumberWithAnimate(std::to_string(total()));
 
@@ -207,14 +207,14 @@ void TreasureGameLayer::showChestPicture(KvButtonSprite* chest, const TreasureDa
     }
 }
 
-void TreasureGameLayer::showValueLabel(const TreasureData& d) {
+void TreasureGameLayer::showValueLabel(KvButtonSprite* chest, const TreasureData& d) {
     const Vec2 at = theme()->bonusGamePosition->itemScorePositions[d.slot - 1];
     if (d.score < 1) {
         if (Sprite* fail = Sprite::createWithSpriteFrameName(frameName("bonus_win_%d_fail.png", themeId))) {
             fail->setPosition(at);
             fail->setOpacity(0);
             fail->runAction(FadeTo::create(kLabelFadeTime, 255));
-            contentNode->addChild(fail, kZValueLabel);
+            chest->addChild(fail, kZValueLabel);
         }
         return;
     }
@@ -223,7 +223,7 @@ void TreasureGameLayer::showValueLabel(const TreasureData& d) {
     if (!number)
         return;
     number->setPosition(at);
-    contentNode->addChild(number, kZValueLabel);
+    chest->addChild(number, kZValueLabel);
     for (const auto& digit : number->getChildren()) {
         digit->setOpacity(0);
         digit->runAction(FadeTo::create(kLabelFadeTime, 255));

@@ -44,5 +44,6 @@ protected:
 private:
     static TreasureData* dataOf(KvButtonSprite* chest);
     void showChestPicture(KvButtonSprite* chest, const TreasureData& d);
-    void showValueLabel(const TreasureData& d);
+    // The chest's value (or the fail label) at the record's point on the chest.
+    void showValueLabel(KvButtonSprite* chest, const TreasureData& d);
 };

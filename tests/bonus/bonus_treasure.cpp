@@ -28,8 +28,9 @@ protected:
             p.failBg = {760, 590};
             p.failIcons = {{730, 590}, {790, 590}};
             p.itemPositions = points(9, 80, 100, 330);
-            p.itemScorePositions = points(9, 80, 100, 250);
-            p.itemMoves = points(9, 10, 1, 150);
+            // On the chest: its value under it, machine 11's item thrown above it.
+            p.itemScorePositions.assign(9, {60, 18});
+            p.itemMoves = points(9, 50, 1, 100);
             p.itemScales.assign(9, 0.8f);
             p.endButton = {300, 60};
             p.endRewardTotal = {250, 160};
@@ -74,6 +75,17 @@ protected:
             layer->contentNode->getChildByTag(TreasureGameLayer::kTagRunningTotal));
         return n ? n->getString() : "(none)";
     }
+    // The fail labels on the chests, at the record's point on each.
+    int failLabels(TreasureGameLayer* layer) {
+        int n = 0;
+        for (KvButtonSprite* chest : layer->boxes)
+            for (engine::Sprite* s : childrenOf<engine::Sprite>(chest))
+                if (shows(s, "bonus_win_" + std::to_string(machine) + "_fail.png")) {
+                    EXPECT_EQ(s->getPosition(), (engine::Vec2{60, 18}));
+                    ++n;
+                }
+        return n;
+    }
     int failIcons(TreasureGameLayer* layer) {
         int n = 0;
         for (engine::Sprite* s : childrenOf<engine::Sprite>(layer->contentNode.get()))
@@ -94,8 +106,14 @@ TEST_F(Treasure, ValuesAddUpAndTheSecondTrapEndsTheGame) {
         EXPECT_TRUE(layer->boxes[j]->isEnable());
     }
     open(layer, 1);
+    KvButtonSprite* six = chestWith(layer, 6);
     open(layer, 6);
     EXPECT_EQ(runningTotal(layer), "70");
+    KvNumberSprite* value = childOf<KvNumberSprite>(six);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->getPrefix() + value->getString(), "bonus_win_1_60");
+    EXPECT_EQ(value->getPosition(), (engine::Vec2{60, 18}));
+    EXPECT_TRUE(shows(six, "bonus_item_open_1.png"));
     open(layer, 0); // the first trap
     EXPECT_EQ(layer->failCount, 1);
     EXPECT_EQ(failIcons(layer), 1);
@@ -135,10 +153,7 @@ TEST_F(Treasure, HighItemsCanTurnIntoTraps) {
     EXPECT_TRUE(dataOf(four)->isFail);
     EXPECT_EQ(layer->failCount, 1);
     EXPECT_EQ(runningTotal(layer), "20");
-    int failLabels = 0;
-    for (engine::Sprite* s : childrenOf<engine::Sprite>(layer->contentNode.get()))
-        failLabels += shows(s, "bonus_win_1_fail.png");
-    EXPECT_EQ(failLabels, 1);
+    EXPECT_EQ(failLabels(layer), 1);
     int trapPictures = 0;
     for (engine::Sprite* s : childrenOf<engine::Sprite>(four))
         trapPictures += shows(s, "bonus_item_fail_1.png");
@@ -146,10 +161,7 @@ TEST_F(Treasure, HighItemsCanTurnIntoTraps) {
     // A value of 0 shows the fail label too, but is no trap.
     open(layer, 5);
     EXPECT_EQ(layer->failCount, 1);
-    failLabels = 0;
-    for (engine::Sprite* s : childrenOf<engine::Sprite>(layer->contentNode.get()))
-        failLabels += shows(s, "bonus_win_1_fail.png");
-    EXPECT_EQ(failLabels, 2);
+    EXPECT_EQ(failLabels(layer), 2);
 }
 
 TEST_F(Treasure, TwoTrapsFirstEndWithNothing) {
@@ -172,7 +184,8 @@ TEST_F(Treasure, MachinesOpenTheirChestsTheirOwnWay) {
         tapNode(chest);
         // Machine 3 animates the chest itself, open and then the item; nothing is put on it.
         EXPECT_TRUE(shows(chest, "bonus_item_open_3.png"));
-        EXPECT_TRUE(childrenOf<engine::Sprite>(chest).empty());
+        for (engine::Sprite* s : childrenOf<engine::Sprite>(chest))
+            EXPECT_NE(dynamic_cast<KvNumberSprite*>(s), nullptr) << "only the value label";
         runFor(0.3f);
         EXPECT_TRUE(shows(chest, "bonus_item_3_2.png"));
         layer->removeFromParent();
@@ -207,7 +220,7 @@ TEST_F(Treasure, MachinesOpenTheirChestsTheirOwnWay) {
         ASSERT_NE(item, nullptr);
         runFor(0.6f);
         EXPECT_FLOAT_EQ(item->getScale(), 0.8f);
-        EXPECT_EQ(item->getPosition(), points(9, 10, 1, 150)[slot - 1]);
+        EXPECT_EQ(item->getPosition(), points(9, 50, 1, 100)[slot - 1]);
         EXPECT_EQ(item->getOpacity(), 255);
         shot("treasure_play_11");
     }
