@@ -5,20 +5,27 @@
 // a running scene holding the machine and the game.
 
 #include "EngineFixture.h"
+#include "ServiceFixture.h"
 
 #include "KvLib/KvButtonSprite.h"
 #include "KvLib/KvHttpTransport.h"
 #include "KvLib/KvNumberSprite.h"
 #include "core/Helpers.h"
 #include "core/StaticVars.h"
+#include "engine/CallFunc.h"
 #include "engine/FileUtils.h"
 #include "engine/Scene.h"
 #include "engine/SdlRenderer.h"
 #include "engine/SpriteFrameCache.h"
 #include "engine/TextureCache.h"
+#include "protocol/GameConfig.h"
+#include "protocol/HttpUtil.h"
 #include "slot/GameScene.h"
-#include "ui/ModalLayer.h"
 
+#include "ui/ModalLayer.h"
+#include <rapidjson/document.h>
+
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -181,6 +188,105 @@ private:
     engine::Scene* m_scene = nullptr;
     std::unique_ptr<engine::SdlRenderer> m_surface;
     std::string m_shotDir;
+};
+
+// The node a request's handler runs on, keeping what the handler received.
+class Receiver : public engine::Node {
+public:
+    static Receiver* create() {
+        auto* r = new Receiver;
+        r->autorelease();
+        return r;
+    }
+    void onResponse(ResponseData* data) {
+        handled = true;
+        packet = data ? data->packet : nullptr;
+        releaseResponseData(data);
+    }
+    bool handled = false;
+    engine::RefPtr<ResponsePacket> packet;
+};
+
+using Grid15 = std::array<int, 15>; // reel by reel, top row first
+// Bonus symbols on reels 1 to 3 of line 1.
+inline constexpr Grid15 kBonusOnLineOne = {1, 13, 3, 2, 13, 4, 3, 13, 5, 4, 1, 6, 5, 2, 7};
+// Only line 1 (the middle row) pays: five 9s.
+inline constexpr Grid15 kFiveNinesOnLineOne = {1, 9, 6, 2, 9, 7, 3, 9, 8, 4, 9, 1, 5, 9, 2};
+
+// The games against the reference service in this process: a guest logged in, the login's machine
+// records and account in the session, as the loading scene leaves them.
+class BonusServiceTest : public BonusTest {
+protected:
+    void SetUp() override {
+        BonusTest::SetUp();
+        ASSERT_TRUE(service.started()) << service.error();
+        std::string error;
+        ASSERT_TRUE(service.useAsGameConfig(&error)) << error;
+        engine::RefPtr<ResponsePacket> p =
+            request(kRequestLoginUser, "bonus-player::Pixel7::14::en::com.kvgames.slots::1.2.0::");
+        ASSERT_TRUE(p && p->result && p->result->status == 0);
+        StaticVars::setUserPacket(p->user.get());
+        StaticVars::setThemePackets(p->themes);
+    }
+    void TearDown() override {
+        BonusTest::TearDown();
+        GameConfig::load(GameConfig::defaultPath());
+    }
+
+    // Frames with a short real pause for the exchanges, until `done` holds (about ten seconds at most).
+    bool waitFor(const std::function<bool()>& done) {
+        for (int i = 0; i < 2000; ++i) {
+            if (done())
+                return true;
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+    // One request through the game's client; the parsed reply, or null.
+    engine::RefPtr<ResponsePacket> request(int type, const std::string& payload) {
+        Receiver* r = Receiver::create();
+        stage()->addChild(r);
+        HttpUtil::SharedUtil()->requestData(engine::CallFuncO::create(r, &Receiver::onResponse), payload,
+                                            type);
+        EXPECT_TRUE(waitFor([r] { return r->handled; })) << "no answer to request " << type;
+        engine::RefPtr<ResponsePacket> packet = r->packet;
+        r->removeFromParent();
+        return packet;
+    }
+    void control(const std::function<bool(slotserver::Admin&, std::string*)>& command) {
+        std::string error;
+        ASSERT_TRUE(command(service.admin(), &error)) << error;
+    }
+    // A spin on the machine that stops on `grid`; its reply, whose account becomes the session's.
+    engine::RefPtr<ResponsePacket> spinOn(int machine, const Grid15& grid, int lines, int bet) {
+        control([&](slotserver::Admin& a, std::string* e) {
+            std::array<int, 15> g;
+            std::copy(grid.begin(), grid.end(), g.begin());
+            return a.nextSpin(machine, g, e);
+        });
+        const UserPacket& u = *StaticVars::s_userPacket;
+        engine::RefPtr<ResponsePacket> p =
+            request(kRequestPlayResult, std::to_string(u.userId) + "::" + std::to_string(machine) +
+                                            "::" + std::to_string(lines) + "::" + std::to_string(bet) +
+                                            "::" + u.checkCode);
+        EXPECT_TRUE(p && p->result && p->result->status == 0)
+            << (p && p->result ? p->result->message : "no reply");
+        if (p && p->user)
+            StaticVars::setUserPacket(p->user.get());
+        return p;
+    }
+    // The account as the service keeps it.
+    engine::RefPtr<UserPacket> account() {
+        std::string json, error;
+        EXPECT_TRUE(service.admin().show(std::to_string(StaticVars::s_userPacket->userId), &json, &error))
+            << error;
+        rapidjson::Document doc;
+        doc.Parse(("{\"user_packet\":" + json + "}").c_str());
+        return HttpUtil::getUserData(doc);
+    }
+
+    testsupport::TestService service;
 };
 
 } // namespace bonustest
