@@ -85,6 +85,14 @@ CommonLayer* createBonusGame(GameScene* scene, int bonusGameType, int themeId) {
     }
 }
 
+void showBonusGameUnavailable(CommonLayer* screen) {
+#if defined(SLOT_HAS_MATCH_GAME) || defined(SLOT_HAS_LADDER_GAME) || defined(SLOT_HAS_TREASURE_GAME)
+    BonusGameLayer::showUnavailablePopup(screen);
+#else
+    (void)screen;
+#endif
+}
+
 bool hasDoubleGame() {
     if (doubleOverride())
         return true;

@@ -26,6 +26,10 @@ bool hasBonusGame(int bonusGameType);
 // The machine's bonus game, or null (no such game, or its layer could not be made).
 CommonLayer* createBonusGame(GameScene* scene, int bonusGameType, int themeId);
 
+// Tells the player on `screen` that the machine's bonus game could not be opened (its record cannot
+// carry it); the machine plays on.
+void showBonusGameUnavailable(CommonLayer* screen);
+
 bool hasDoubleGame();
 CommonLayer* createDoubleGame(GameScene* scene);
 

@@ -456,7 +456,10 @@ void GameScene::startBonusGame() {
     CommonLayer* game =
         t && getParent() ? BonusHandOver::createBonusGame(this, t->bonusGameType, themeId) : nullptr;
     if (!game) {
-        // The game could not be opened after all: the spin ends as one without a bonus game.
+        // The game could not be opened after all: the spin ends as one without a bonus game, and a
+        // machine that has one says so.
+        if (t && BonusHandOver::hasBonusGame(t->bonusGameType))
+            BonusHandOver::showBonusGameUnavailable(this);
         bonusFollows = false;
         continueWithoutBonus();
         return;

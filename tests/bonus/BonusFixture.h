@@ -21,14 +21,21 @@
 #include "protocol/GameConfig.h"
 #include "protocol/HttpUtil.h"
 #include "slot/GameScene.h"
+#include "slot/SlotPanel.h"
 
 #include "ui/ModalLayer.h"
 #include <rapidjson/document.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,6 +67,7 @@ protected:
         user.userId = 7;
         user.coins = 1000;
         user.gems = 100;
+        user.freeSpins.assign(12, 0);
         StaticVars::setUserPacket(&user);
         // SLOT_BONUS_SHOTS=<folder> draws through the real renderer and keeps the shots the tests take.
         if (const char* dir = std::getenv("SLOT_BONUS_SHOTS")) {
@@ -67,9 +75,41 @@ protected:
             m_surface = engine::SdlRenderer::createHeadless(960, 640);
             engine::Director::shared().setRenderer(m_surface.get());
         }
+        // Without a service of their own the games' reports go nowhere (a port nothing listens on).
+        ASSERT_TRUE(useGameService("http://127.0.0.1:" + std::to_string(closedPort()) + "/slot"));
         m_scene = engine::Scene::create();
         engine::Director::shared().runWithScene(m_scene);
         frame();
+    }
+
+    // The game's configuration with its game service at `base`, in force.
+    bool useGameService(const std::string& base) {
+        std::ifstream in(GameConfig::defaultPath());
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string key = "\"gameServiceUrl\": \"";
+        const size_t at = text.find(key);
+        if (at == std::string::npos)
+            return false;
+        const size_t end = text.find('"', at + key.size());
+        text.replace(at + key.size(), end - at - key.size(), base);
+        const std::string file = tempDir() + "game.json";
+        std::ofstream(file) << text;
+        return GameConfig::load(file);
+    }
+    // A loopback port that was free a moment ago and that nothing listens on.
+    static int closedPort() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof addr;
+        int port = 9;
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size) == 0)
+            port = ntohs(addr.sin_port);
+        if (fd >= 0)
+            ::close(fd);
+        return port;
     }
     void TearDown() override {
         settleExchanges();
@@ -77,6 +117,7 @@ protected:
         engine::SpriteFrameCache::shared().removeSpriteFrames();
         engine::TextureCache::shared().removeAllTextures();
         StaticVars::reset();
+        GameConfig::load(GameConfig::defaultPath());
         EngineTest::TearDown();
         m_surface.reset();
     }
@@ -122,10 +163,23 @@ protected:
         return StaticVars::themeForMachine(machine);
     }
 
-    // The machine scene that opened the game, with the bet per line it plays.
-    GameScene* machineScene(int bet) {
-        GameScene* scene = GameScene::create();
-        scene->bet = bet;
+    // The machine scene that opens the game, on the stage, playing `bet` per line: the session's bet
+    // table and the machine's record are set so that its starting bet is that one.
+    GameScene* machineScene(int machine, int bet) {
+        ThemePacket* t = StaticVars::themeForMachine(machine);
+        EXPECT_NE(t, nullptr);
+        if (!t)
+            return nullptr;
+        t->themeBetMin = bet;
+        if (t->themeType == 3)
+            t->fixedCost = bet;
+        StaticVars::s_maxBetInfo = {{1, bet}};
+        StaticVars::s_userPacket->level = 1;
+        GameScene* scene = GameScene::create(machine);
+        EXPECT_NE(scene, nullptr);
+        if (!scene)
+            return nullptr;
+        EXPECT_EQ(scene->getBet(), bet);
         m_scene->addChild(scene);
         return scene;
     }
@@ -228,10 +282,6 @@ protected:
         StaticVars::setUserPacket(p->user.get());
         StaticVars::setThemePackets(p->themes);
     }
-    void TearDown() override {
-        BonusTest::TearDown();
-        GameConfig::load(GameConfig::defaultPath());
-    }
 
     // Frames with a short real pause for the exchanges, until `done` holds (about ten seconds at most).
     bool waitFor(const std::function<bool()>& done) {
@@ -246,7 +296,7 @@ protected:
     // One request through the game's client; the parsed reply, or null.
     engine::RefPtr<ResponsePacket> request(int type, const std::string& payload) {
         Receiver* r = Receiver::create();
-        stage()->addChild(r);
+        engine::Director::shared().getRunningScene()->addChild(r);
         HttpUtil::SharedUtil()->requestData(engine::CallFuncO::create(r, &Receiver::onResponse), payload,
                                             type);
         EXPECT_TRUE(waitFor([r] { return r->handled; })) << "no answer to request " << type;
@@ -286,7 +336,77 @@ protected:
         return HttpUtil::getUserData(doc);
     }
 
+    // A test control on the player's account; then a new login, so the session sees it too.
+    void set(const std::string& field, int64_t value) {
+        control([&](slotserver::Admin& a, std::string* e) {
+            return a.set(std::to_string(StaticVars::s_userPacket->userId), field, value, e);
+        });
+        login();
+    }
+    void login() {
+        engine::RefPtr<ResponsePacket> p =
+            request(kRequestLoginUser, "bonus-player::Pixel7::14::en::com.kvgames.slots::1.2.0::");
+        ASSERT_TRUE(p && p->result && p->result->status == 0);
+        StaticVars::setUserPacket(p->user.get());
+        StaticVars::setThemePackets(p->themes);
+    }
+
     testsupport::TestService service;
+};
+
+// The player on a machine screen of the session, spinning it with its own buttons.
+class BonusMachineTest : public BonusServiceTest {
+protected:
+    // Enters the machine as the lobby does: its archive unpacked and its screen the running scene.
+    GameScene* enterMachine(int machine) {
+        installMachine(machine);
+        engine::Scene* s = GameScene::scene(machine);
+        EXPECT_NE(s, nullptr);
+        if (!s)
+            return nullptr;
+        engine::Director::shared().replaceScene(s);
+        frame();
+        game = dynamic_cast<GameScene*>(
+            engine::Director::shared().getRunningScene()->getChildren().front().get());
+        return game;
+    }
+    // A spin that stops on `grid`, from the spin button to the settled reels.
+    void spin(const Grid15& grid) {
+        control([&](slotserver::Admin& a, std::string* e) {
+            std::array<int, 15> g;
+            std::copy(grid.begin(), grid.end(), g.begin());
+            return a.nextSpin(game->getThemeId(), g, e);
+        });
+        game->menuActionSpin(nullptr);
+        ASSERT_TRUE(waitFor([&] { return game->getSlotPanel()->isResultReady(); })) << "no spin reply";
+        ASSERT_TRUE(runUntil([&] { return !game->getSlotPanel()->isSpinning(); }, 10))
+            << "the reels did not stop";
+        frame();
+    }
+    // The game that slid in over the machine, once it is in place.
+    template <class T> T* miniGame() {
+        T* found = nullptr;
+        runUntil(
+            [&] {
+                for (const auto& c : engine::Director::shared().getRunningScene()->getChildren())
+                    if (auto* t = dynamic_cast<T*>(c.get()); t && t->getPositionX() == 0)
+                        found = t;
+                return found != nullptr;
+            },
+            5);
+        return found;
+    }
+    // The machine is back: shown where it was, its controls free, its coins the session's.
+    bool machineIsBack() {
+        return runUntil(
+            [&] {
+                return !game->isMiniGameOpenNow() && game->isVisible() && game->getPositionX() == 0 &&
+                       game->getCoinLabel()->getString() == toScoreString(StaticVars::s_userPacket->coins);
+            },
+            5);
+    }
+
+    GameScene* game = nullptr;
 };
 
 } // namespace bonustest

@@ -1,4 +1,5 @@
-// The double-up card game on the stage.
+// The double-up card game, opened from a winning spin of a machine and reported to the reference
+// service.
 
 #include "BonusFixture.h"
 
@@ -11,25 +12,33 @@ namespace {
 using namespace bonustest;
 using namespace DoubleUpRules;
 
-class DoubleUp : public BonusTest {
+// Nothing pays on any line.
+constexpr Grid15 kNoWin = {1, 6, 3, 2, 7, 4, 3, 8, 5, 4, 1, 6, 5, 2, 7};
+
+class DoubleUp : public BonusMachineTest {
 protected:
-    DoubleGameLayer* open(int win) {
-        GameScene* scene = machineScene(10);
-        scene->slotResult = engine::RefPtr<SlotResultPacket>::adopt(new SlotResultPacket);
-        scene->slotResult->totalScore = win;
-        DoubleGameLayer* layer = DoubleGameLayer::create(scene);
+    // A winning spin on machine 1 and the double button pressed: the card game slides in.
+    DoubleGameLayer* open() {
+        if (!enterMachine(1))
+            return nullptr;
+        spin(kFiveNinesOnLineOne);
+        won = game->getSlotResult()->totalScore;
+        EXPECT_GT(won, 0);
+        coinsBefore = StaticVars::s_userPacket->coins;
+        gemsBefore = StaticVars::s_userPacket->gems;
+        EXPECT_TRUE(runUntil([&] { return offered(); }, 2)) << "no double-up offer";
+        tapNode(game->getDoubleButton());
+        DoubleGameLayer* layer = miniGame<DoubleGameLayer>();
         EXPECT_NE(layer, nullptr);
-        if (layer)
-            stage()->addChild(layer, 10000);
-        frame();
         return layer;
     }
     // Opens the game and waits until its deck has fanned out and the buttons are on.
-    DoubleGameLayer* start(int win) {
-        DoubleGameLayer* layer = open(win);
-        runFor(1.4f);
+    DoubleGameLayer* start() {
+        DoubleGameLayer* layer = open();
+        runFor(1.0f);
         return layer;
     }
+    bool offered() { return game->getDoubleButton()->isVisible() && game->getDoubleButton()->isEnable(); }
     KvButtonSprite* button(DoubleGameLayer* layer, int tag) {
         return dynamic_cast<KvButtonSprite*>(layer->contentNode->getChildByTag(tag));
     }
@@ -41,7 +50,7 @@ protected:
         return match ? bySuitTag[c.suit] : bySuitTag[c.suit % 4 + 1];
     }
     // Plays one card and waits for its turn to end (2 s of turning and moving, and the row of turned cards
-    // moving up by one) and for the amount to count up.
+    // moving up by one).
     void guess(DoubleGameLayer* layer, bool bySuit, bool match) {
         ASSERT_FALSE(layer->deck.empty());
         const Card top = layer->deck.back()->card();
@@ -55,15 +64,49 @@ protected:
                 return false;
         return true;
     }
+    engine::Node* lostPanel(DoubleGameLayer* layer) {
+        return panelOf(layer, DoubleGameLayer::kTagLostPopup, DoubleGameLayer::kTagLostPanel);
+    }
+    // The lost popup's buttons: give up, or retry for gems.
+    void giveUp(DoubleGameLayer* layer) { tapNode(childrenOf<KvButtonSprite>(lostPanel(layer))[0]); }
+    void retry(DoubleGameLayer* layer) {
+        tapNode(childrenOf<KvButtonSprite>(lostPanel(layer))[1]);
+        runFor(1.2f);
+    }
+
+    int won = 0;
+    int coinsBefore = 0;
+    int gemsBefore = 0;
 };
 
+TEST_F(DoubleUp, TheOfferFollowsOnlyAWinWithoutABonusGame) {
+    ASSERT_TRUE(enterMachine(1));
+    struct Case {
+        const char* what;
+        Grid15 grid;
+        bool offered;
+    } cases[] = {
+        {"a win", kFiveNinesOnLineOne, true},
+        {"no win", kNoWin, false},
+        {"a bonus game follows", kBonusOnLineOne, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        runFor(2.5f);
+        spin(c.grid);
+        EXPECT_EQ(runUntil([&] { return offered(); }, 1.5f), c.offered);
+    }
+}
+
 TEST_F(DoubleUp, TheTableDealsFiveCardsAndFansTheDeckOut) {
-    DoubleGameLayer* layer = open(100);
+    DoubleGameLayer* layer = open();
     ASSERT_NE(layer, nullptr);
+    EXPECT_FALSE(game->isVisible()) << "the machine slid out";
+    EXPECT_TRUE(game->isMiniGameOpenNow());
     EXPECT_EQ(layer->getOpacity(), 255);
     EXPECT_EQ(layer->getColor(), (engine::Color3B{0, 101, 0}));
-    EXPECT_EQ(audio().paths("playBackgroundMusic"), std::vector<std::string>{"sounds/double_bgm.mp3"});
-    EXPECT_EQ(amountShown(layer), "$100");
+    EXPECT_EQ(audio().paths("playBackgroundMusic").back(), "sounds/double_bgm.mp3");
+    EXPECT_EQ(amountShown(layer), "$" + std::to_string(won));
     struct Expected {
         int tag;
         engine::Vec2 at;
@@ -73,7 +116,6 @@ TEST_F(DoubleUp, TheTableDealsFiveCardsAndFansTheDeckOut) {
     for (const Expected& e : buttons) {
         ASSERT_NE(button(layer, e.tag), nullptr) << e.tag;
         EXPECT_EQ(button(layer, e.tag)->getPosition(), e.at) << e.tag;
-        EXPECT_FALSE(button(layer, e.tag)->isEnable()) << e.tag;
     }
     ASSERT_EQ(layer->history.size(), 5u);
     for (size_t i = 0; i < 5; ++i) {
@@ -84,7 +126,8 @@ TEST_F(DoubleUp, TheTableDealsFiveCardsAndFansTheDeckOut) {
     ASSERT_EQ(layer->deck.size(), 15u);
     for (const auto& c : layer->deck)
         EXPECT_FALSE(c->isTurned());
-    runFor(1.4f);
+    EXPECT_FALSE(buttonsOn(layer)) << "dealing";
+    runFor(1.0f);
     for (size_t i = 0; i < layer->deck.size(); ++i)
         EXPECT_FLOAT_EQ(layer->deck[i]->getPositionX(), 350 + 5 * float(i));
     EXPECT_TRUE(buttonsOn(layer));
@@ -92,20 +135,20 @@ TEST_F(DoubleUp, TheTableDealsFiveCardsAndFansTheDeckOut) {
 }
 
 TEST_F(DoubleUp, MatchingGuessesDoubleOrQuadrupleAndTheFifthTakesTheWin) {
-    DoubleGameLayer* layer = start(100);
+    DoubleGameLayer* layer = start();
     ASSERT_NE(layer, nullptr);
     // Taking the win before any card does nothing.
     tapNode(button(layer, DoubleGameLayer::kTagTakeWin));
     EXPECT_EQ(layer->contentNode->getChildByTag(DoubleGameLayer::kTagWinPopup), nullptr);
 
-    const int expected[] = {200, 400, 800, 3200};
+    const int factors[] = {2, 4, 8, 32}; // three colours, then a suit
     for (int round = 0; round < 4; ++round) {
         const size_t before = layer->history.size();
         guess(layer, round == 3, true);
-        EXPECT_EQ(layer->stakeAmount(), expected[round]) << round;
+        const std::string stake = "$" + std::to_string(won * factors[round]);
+        EXPECT_EQ(layer->stakeAmount(), won * factors[round]) << round;
         // The amount counts up a step a frame and lands on the stake.
-        EXPECT_TRUE(runUntil([&] { return amountShown(layer) == "$" + std::to_string(expected[round]); }, 3))
-            << amountShown(layer);
+        EXPECT_TRUE(runUntil([&] { return amountShown(layer) == stake; }, 3)) << amountShown(layer);
         EXPECT_EQ(layer->history.size(), before + 1);
         EXPECT_TRUE(layer->history.back()->isTurned());
         // The row of turned cards grows to the left; from eight cards on it moves up by one each time.
@@ -114,83 +157,90 @@ TEST_F(DoubleUp, MatchingGuessesDoubleOrQuadrupleAndTheFifthTakesTheWin) {
         EXPECT_TRUE(buttonsOn(layer)) << round;
     }
     shot("double_play");
-    // The fifth matching card takes the win by itself.
+    // The fifth matching card takes the win by itself and reports it.
     guess(layer, false, true);
     engine::Node* popup = layer->contentNode->getChildByTag(DoubleGameLayer::kTagWinPopup);
     ASSERT_NE(popup, nullptr);
-    EXPECT_EQ(layer->stakeAmount(), 6400);
-    EXPECT_EQ(childOf<KvNumberSprite>(popup)->getString(), "6400");
+    EXPECT_EQ(layer->stakeAmount(), won * 64);
+    EXPECT_EQ(childOf<KvNumberSprite>(popup)->getString(), std::to_string(won * 64));
     EXPECT_FALSE(buttonsOn(layer));
-    runFor(1.2f);
+    ASSERT_TRUE(waitFor([&] { return popup->getChildByTag(DoubleGameLayer::kTagBackButton) != nullptr; }));
+    EXPECT_EQ(StaticVars::s_userPacket->coins, coinsBefore + 63 * won);
+    EXPECT_EQ(account()->coins, coinsBefore + 63 * won);
+    runFor(1.5f);
     EXPECT_FLOAT_EQ(popup->getScale(), 1);
     shot("double_end_win");
+    tapNode(popup->getChildByTag(DoubleGameLayer::kTagBackButton));
+    EXPECT_TRUE(machineIsBack());
 }
 
-TEST_F(DoubleUp, ALostCardOffersARetryForGems) {
-    StaticVars::s_userPacket->gems = 120; // the first four retries exactly
-    DoubleGameLayer* layer = start(100);
+TEST_F(DoubleUp, ALostCardOffersARetryForGemsAndGivingUpReportsTheLoss) {
+    set("gems", 120); // the first four retries exactly
+    DoubleGameLayer* layer = start();
     ASSERT_NE(layer, nullptr);
     const int prices[] = {3, 9, 27, 81, 162};
     for (int card = 0; card < 5; ++card) {
         SCOPED_TRACE(card);
         guess(layer, card % 2 == 1, false);
-        engine::Node* panel = panelOf(layer, DoubleGameLayer::kTagLostPopup, DoubleGameLayer::kTagLostPanel);
+        engine::Node* panel = lostPanel(layer);
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(childOf<engine::LabelBMFont>(panel)->getString(),
                   "Or use " + std::to_string(prices[card]) + " gems to retry this Double game!");
-        EXPECT_EQ(layer->stakeAmount(), 100); // the stake stays until the player gives up
+        EXPECT_EQ(layer->stakeAmount(), won); // the stake stays until the player gives up
         if (card == 0)
             shot("double_lost");
         if (card == 4)
             break;
         // Retry: the gems are charged, the popup goes, and the card must be guessed again.
-        std::vector<KvButtonSprite*> popupButtons = childrenOf<KvButtonSprite>(panel);
-        ASSERT_EQ(popupButtons.size(), 2u);
-        tapNode(popupButtons[1]); // "again"
-        runFor(0.2f);
+        retry(layer);
+        EXPECT_EQ(layer->getChildByTag(DoubleGameLayer::kTagLostPopup), nullptr);
         EXPECT_TRUE(button(layer, 701)->isEnable());
         EXPECT_FALSE(button(layer, DoubleGameLayer::kTagTakeWin)->isEnable());
-        runFor(1.0f);
-        EXPECT_EQ(layer->getChildByTag(DoubleGameLayer::kTagLostPopup), nullptr);
     }
     EXPECT_EQ(layer->gemsDelta, -(3 + 9 + 27 + 81));
     EXPECT_EQ(layer->roundCount, 1);
     // The fifth retry (162) is beyond the gems left: the gem shop is asked for and the popup stays.
-    engine::Node* panel = panelOf(layer, DoubleGameLayer::kTagLostPopup, DoubleGameLayer::kTagLostPanel);
-    tapNode(childrenOf<KvButtonSprite>(panel)[1]);
-    runFor(1.5f);
-    EXPECT_NE(layer->getChildByTag(DoubleGameLayer::kTagLostPopup), nullptr);
+    retry(layer);
+    EXPECT_NE(lostPanel(layer), nullptr);
     EXPECT_EQ(layer->gemsDelta, -120);
     EXPECT_TRUE(logContains("gem shop"));
+    // Giving up: the lost win and the gems spent go to the service, and the game closes by itself.
+    giveUp(layer);
+    EXPECT_TRUE(waitFor([&] { return StaticVars::s_userPacket->coins == coinsBefore - won; }));
+    EXPECT_TRUE(machineIsBack());
+    const engine::RefPtr<UserPacket> kept = account();
+    EXPECT_EQ(kept->coins, coinsBefore - won);
+    EXPECT_EQ(kept->gems, 0);
+    EXPECT_EQ(StaticVars::s_userPacket->gems, 0);
 }
 
 TEST_F(DoubleUp, AfterARetryTakingTheWinWaitsForTheNextGuess) {
-    DoubleGameLayer* layer = start(100);
+    DoubleGameLayer* layer = start();
     ASSERT_NE(layer, nullptr);
-    guess(layer, false, true); // 200
+    guess(layer, false, true); // 2 x
     guess(layer, false, false);
-    engine::Node* panel = panelOf(layer, DoubleGameLayer::kTagLostPopup, DoubleGameLayer::kTagLostPanel);
-    tapNode(childrenOf<KvButtonSprite>(panel)[1]);
-    runFor(1.2f);
+    retry(layer);
     tapNode(button(layer, DoubleGameLayer::kTagTakeWin));
     EXPECT_EQ(layer->contentNode->getChildByTag(DoubleGameLayer::kTagWinPopup), nullptr);
-    guess(layer, false, true); // 400
+    guess(layer, false, true); // 4 x
     tapNode(button(layer, DoubleGameLayer::kTagTakeWin));
-    ASSERT_NE(layer->contentNode->getChildByTag(DoubleGameLayer::kTagWinPopup), nullptr);
-    EXPECT_EQ(layer->stakeAmount(), 400);
+    engine::Node* popup = layer->contentNode->getChildByTag(DoubleGameLayer::kTagWinPopup);
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(waitFor([&] { return popup->getChildByTag(DoubleGameLayer::kTagBackButton) != nullptr; }));
+    const engine::RefPtr<UserPacket> kept = account();
+    EXPECT_EQ(kept->coins, coinsBefore + 3 * won);
+    EXPECT_EQ(kept->gems, gemsBefore - 9) << "a retry of the second card";
 }
 
 TEST_F(DoubleUp, ANewDeckComesWhenTheCardsRunOut) {
-    StaticVars::s_userPacket->gems = 10000000;
-    DoubleGameLayer* layer = start(100);
+    set("gems", 10000000);
+    DoubleGameLayer* layer = start();
     ASSERT_NE(layer, nullptr);
     // Lose and retry until the fifteen cards of the first deck are used up.
     for (int card = 0; card < 15; ++card) {
         guess(layer, false, false);
-        engine::Node* panel = panelOf(layer, DoubleGameLayer::kTagLostPopup, DoubleGameLayer::kTagLostPanel);
-        ASSERT_NE(panel, nullptr) << card;
-        tapNode(childrenOf<KvButtonSprite>(panel)[1]);
-        runFor(1.2f);
+        ASSERT_NE(lostPanel(layer), nullptr) << card;
+        retry(layer);
     }
     ASSERT_EQ(layer->deck.size(), 20u);
     for (const auto& c : layer->deck)

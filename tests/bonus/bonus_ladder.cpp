@@ -40,7 +40,7 @@ protected:
         });
     }
     LadderGameLayer* open(int bet = 25) {
-        scene = machineScene(bet);
+        scene = machineScene(kMachine, bet);
         LadderGameLayer* layer = LadderGameLayer::create(scene, kMachine);
         EXPECT_NE(layer, nullptr);
         if (layer)
@@ -89,7 +89,7 @@ TEST_F(Ladder, TheBoardWaitsBehindTheStartPopupThenTheBottomRowOpens) {
     LadderGameLayer* layer = open();
     ASSERT_NE(layer, nullptr);
     EXPECT_STREQ(layer->className(), "LadderGameLayer");
-    EXPECT_EQ(audio().paths("playBackgroundMusic"), std::vector<std::string>{dataDir() + "bgm_1.mp3"});
+    EXPECT_EQ(audio().paths("playBackgroundMusic").back(), dataDir() + "bgm_1.mp3");
     ASSERT_EQ(layer->rows.size(), 4u);
     for (int r = 0; r < 4; ++r) {
         ASSERT_EQ(layer->rows[r].size(), 7u);
@@ -260,7 +260,7 @@ TEST_F(Ladder, TheEndPopupShowsTheWinInTheBetUnit) {
 
 TEST_F(Ladder, AMachineRecordTooShortForALadderIsRefused) {
     useBoard({{1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}});
-    scene = machineScene(25);
+    scene = machineScene(kMachine, 25);
     EXPECT_EQ(LadderGameLayer::create(scene, kMachine), nullptr);
     EXPECT_EQ(LadderGameLayer::create(scene, 5), nullptr); // no record at all
     EXPECT_FALSE(BonusGameLayer::refusalFor(kMachine, 2).empty());

@@ -30,7 +30,7 @@ protected:
         });
     }
     MatchGameLayer* start(int bet = 10) {
-        MatchGameLayer* layer = MatchGameLayer::create(machineScene(bet), machine);
+        MatchGameLayer* layer = MatchGameLayer::create(machineScene(machine, bet), machine);
         EXPECT_NE(layer, nullptr);
         if (!layer)
             return nullptr;
@@ -192,14 +192,14 @@ TEST_F(Match, MachineCovers) {
 
 TEST_F(Match, RecordsThatCouldLeaveTheGameUnfinishedAreRefused) {
     useMachine(1, 12);
-    EXPECT_EQ(MatchGameLayer::create(machineScene(10), 1), nullptr);
+    EXPECT_EQ(MatchGameLayer::create(machineScene(1, 10), 1), nullptr);
     // Thirteen points are enough to always end; more than eighteen leave the extra points empty.
     useMachine(1, 13);
-    MatchGameLayer* thirteen = MatchGameLayer::create(machineScene(10), 1);
+    MatchGameLayer* thirteen = MatchGameLayer::create(machineScene(1, 10), 1);
     ASSERT_NE(thirteen, nullptr);
     EXPECT_EQ(thirteen->boxes.size(), 13u);
     useMachine(1, 20);
-    MatchGameLayer* twenty = MatchGameLayer::create(machineScene(10), 1);
+    MatchGameLayer* twenty = MatchGameLayer::create(machineScene(1, 10), 1);
     ASSERT_NE(twenty, nullptr);
     EXPECT_EQ(twenty->boxes.size(), 18u);
 }

@@ -4,43 +4,28 @@
 #include "BonusFixture.h"
 
 #include "bonus/BonusRules.h"
-#include "bonus/DoubleGameCard.h"
-#include "bonus/DoubleGameLayer.h"
 #include "bonus/LadderGameLayer.h"
 #include "bonus/MatchGameLayer.h"
 #include "bonus/TreasureGameLayer.h"
+#include "engine/LabelTTF.h"
 #include "protocol/ScrambledInt.h"
 
 namespace {
 
 using namespace bonustest;
 
-class PickGames : public BonusServiceTest {
+// A system-font label with this text in the node's tree.
+engine::LabelTTF* findLabel(engine::Node* node, const std::string& text) {
+    if (auto* label = dynamic_cast<engine::LabelTTF*>(node); label && label->getString() == text)
+        return label;
+    for (auto& child : node->getChildren())
+        if (engine::LabelTTF* found = findLabel(child.get(), text))
+            return found;
+    return nullptr;
+}
+
+class PickGames : public BonusMachineTest {
 protected:
-    BonusGameLayer* open(int machine, int bet) {
-        scene = machineScene(bet);
-        const ThemePacket* t = StaticVars::themeForMachine(machine);
-        EXPECT_NE(t, nullptr);
-        BonusGameLayer* layer = nullptr;
-        switch (t ? t->bonusGameType : 0) {
-        case BonusRules::kBonusGameTypeLadder:
-            layer = LadderGameLayer::create(scene, machine);
-            break;
-        case BonusRules::kBonusGameTypeMatch:
-            layer = MatchGameLayer::create(scene, machine);
-            break;
-        case BonusRules::kBonusGameTypeTreasure:
-            layer = TreasureGameLayer::create(scene, machine);
-            break;
-        }
-        EXPECT_NE(layer, nullptr) << machine;
-        if (!layer)
-            return nullptr;
-        stage()->addChild(layer, 10000);
-        runFor(1.0f);
-        tapNode(childOf<KvButtonSprite>(panelOf(layer, BonusGameLayer::kTagStartPopup)));
-        return layer;
-    }
     // Picks the first box the game offers until it ends.
     void playToTheEnd(BonusGameLayer* layer) {
         for (int pick = 0; pick < 30 && !layer->getChildByTag(BonusGameLayer::kTagEndPopup); ++pick) {
@@ -55,6 +40,12 @@ protected:
             tapNode(next);
         }
         ASSERT_NE(layer->getChildByTag(BonusGameLayer::kTagEndPopup), nullptr);
+    }
+    void pressStart(BonusGameLayer* layer) {
+        runFor(1.0f);
+        engine::Node* panel = panelOf(layer, BonusGameLayer::kTagStartPopup);
+        ASSERT_NE(panel, nullptr);
+        tapNode(childOf<KvButtonSprite>(panel));
     }
     static KvButtonSprite* firstEnabled(const std::vector<KvButtonSprite*>& boxes) {
         for (KvButtonSprite* b : boxes)
@@ -75,67 +66,76 @@ protected:
         return panel ? dynamic_cast<KvButtonSprite*>(panel->getChildByTag(BonusGameLayer::kTagRetryButton))
                      : nullptr;
     }
-    GameScene* scene = nullptr;
 };
 
-TEST_F(PickGames, EachGamePlaysFromItsBonusSpinAndTheServiceCreditsWhatItReports) {
+TEST_F(PickGames, EachGameOpensFromItsBonusSpinAndTheServiceCreditsWhatItReports) {
     struct Case {
         int machine;
         const char* game;
-        int level, lines, bet;
+        int level;
     } cases[] = {
-        {1, "LadderGameLayer", 1, 10, 2},
-        {2, "MatchGameLayer", 1, 10, 5},
-        {3, "TreasureGameLayer", 1, 5, 2},
-        {12, "LadderGameLayer", 21, 1, 1000}, // a jackpot machine: its fixed bet covers 10 lines
+        {1, "LadderGameLayer", 1},
+        {2, "MatchGameLayer", 1},
+        {3, "TreasureGameLayer", 1},
+        {12, "LadderGameLayer", 21}, // a jackpot machine: its fixed bet covers its 10 lines
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.machine);
-        installMachine(c.machine);
-        control([&](slotserver::Admin& a, std::string* e) {
-            return a.set(std::to_string(StaticVars::s_userPacket->userId), "level", c.level, e);
-        });
-        engine::RefPtr<ResponsePacket> spin = spinOn(c.machine, kBonusOnLineOne, c.lines, c.bet);
-        ASSERT_TRUE(spin && spin->slotResult);
-        ASSERT_GE(spin->slotResult->bonusCount, 1);
+        set("level", c.level);
+        ASSERT_TRUE(enterMachine(c.machine));
+        spin(kBonusOnLineOne);
+        ASSERT_GE(game->getSlotResult()->bonusCount, 1);
         const int coinsBefore = StaticVars::s_userPacket->coins;
-
-        BonusGameLayer* layer = open(c.machine, c.bet);
+        // Three seconds after the reels settle the machine's game slides in and the machine slides out.
+        runFor(2.9f);
+        EXPECT_FALSE(game->isMiniGameOpenNow());
+        BonusGameLayer* layer = miniGame<BonusGameLayer>();
         ASSERT_NE(layer, nullptr);
         EXPECT_STREQ(layer->className(), c.game);
+        EXPECT_TRUE(game->isMiniGameOpenNow());
+        EXPECT_EQ(layer->getZOrder(), GameScene::kZOrderMiniGame);
+        runFor(0.1f);
+        EXPECT_FALSE(game->isVisible());
+        shot(std::string("service_start_") + std::to_string(c.machine));
+
+        pressStart(layer);
         playToTheEnd(layer);
         const ThemePacket* t = StaticVars::themeForMachine(c.machine);
         const int total = convertToDecInteger(layer->totalScore);
-        const long long amount = BonusRules::reportedAmount(total, c.bet, t->themeType, t->themeLimitLine);
+        const long long amount =
+            BonusRules::reportedAmount(total, game->getBet(), t->themeType, t->themeLimitLine);
+        if (t->themeType == 3)
+            EXPECT_EQ(amount, (long long)total * 1000 / 10);
         ASSERT_TRUE(waitFor([&] { return backButton(layer) != nullptr; })) << "no back button";
         EXPECT_EQ(StaticVars::s_userPacket->coins, coinsBefore + amount) << total;
         EXPECT_EQ(account()->coins, StaticVars::s_userPacket->coins);
         runFor(3.5f);
         shot(std::string("service_end_") + std::to_string(c.machine));
 
-        // Back: the game slides out to the right and the machine comes back.
+        // Back: the game slides out to the right and removes itself, the machine comes back.
         tapNode(backButton(layer));
-        EXPECT_EQ(scene->endBonusGameCalls, 1);
         EXPECT_FALSE(backButton(layer)->isEnable());
         engine::WeakRef<BonusGameLayer> gone(layer);
-        runFor(1.0f);
+        EXPECT_TRUE(machineIsBack());
+        runFor(0.5f);
         EXPECT_FALSE(gone.get()) << "the game removes itself";
-        scene->removeFromParent();
     }
 }
 
 TEST_F(PickGames, AReportThatGetsNoAnswerCanBeSentAgain) {
-    installMachine(1);
-    spinOn(1, kBonusOnLineOne, 10, 2);
+    ASSERT_TRUE(enterMachine(1));
+    spin(kBonusOnLineOne);
     const int coinsBefore = StaticVars::s_userPacket->coins;
     control([](slotserver::Admin& a, std::string* e) { return a.fail("/play/finishBonusGame", 1, 500, e); });
-    BonusGameLayer* layer = open(1, 2);
+    runFor(3.0f);
+    BonusGameLayer* layer = miniGame<BonusGameLayer>();
     ASSERT_NE(layer, nullptr);
+    pressStart(layer);
     playToTheEnd(layer);
     const int total = convertToDecInteger(layer->totalScore);
     ASSERT_TRUE(waitFor([&] { return retryButton(layer) != nullptr; }));
     EXPECT_EQ(backButton(layer), nullptr);
-    EXPECT_EQ(layer->getChildByTag(10000), nullptr) << "no connection-error popup";
+    EXPECT_FALSE(findLabel(layer, "Connection Error!")) << "no restart";
     EXPECT_EQ(account()->coins, coinsBefore) << "nothing was credited yet";
     runFor(3.5f);
     shot("service_retry");
@@ -143,97 +143,44 @@ TEST_F(PickGames, AReportThatGetsNoAnswerCanBeSentAgain) {
     tapNode(retryButton(layer));
     ASSERT_TRUE(waitFor([&] { return backButton(layer) != nullptr; }));
     EXPECT_EQ(retryButton(layer), nullptr);
-    EXPECT_EQ(StaticVars::s_userPacket->coins, coinsBefore + total * 2);
-    EXPECT_EQ(account()->coins, coinsBefore + total * 2);
+    EXPECT_EQ(StaticVars::s_userPacket->coins, coinsBefore + total * game->getBet());
+    EXPECT_EQ(account()->coins, coinsBefore + total * game->getBet());
+    runFor(0.5f); // the back button grows in
+    tapNode(backButton(layer));
+    EXPECT_TRUE(machineIsBack());
+}
+
+TEST_F(PickGames, AMachineRecordTooShortForItsGameTellsThePlayerAndPlaysOn) {
+    ASSERT_TRUE(enterMachine(1));
+    StaticVars::themeForMachine(1)->bonusGameScore.pop_back(); // three rows: no ladder can be built
+    spin(kBonusOnLineOne);
+    runFor(3.2f);
+    for (const auto& c : engine::Director::shared().getRunningScene()->getChildren())
+        EXPECT_EQ(dynamic_cast<BonusGameLayer*>(c.get()), nullptr);
+    EXPECT_FALSE(game->isMiniGameOpenNow());
+    EXPECT_TRUE(game->isVisible());
+    EXPECT_TRUE(game->getSpinButton()->isEnable()) << "the machine plays on";
+    engine::LabelTTF* note = findLabel(game, "This machine's bonus game\ncould not be started.");
+    ASSERT_NE(note, nullptr);
+    runFor(0.5f);
+    shot("service_unavailable");
+    tapNode(childOf<KvButtonSprite>(note->getParent()));
+    EXPECT_EQ(findLabel(game, "This machine's bonus game\ncould not be started."), nullptr);
 }
 
 TEST_F(PickGames, AReportTheServiceRefusesOpensTheConnectionErrorPopup) {
-    installMachine(1);
     // No bonus spin was played: the service has no ladder waiting for this player.
     const int coinsBefore = StaticVars::s_userPacket->coins;
-    BonusGameLayer* layer = open(1, 2);
+    installMachine(1);
+    BonusGameLayer* layer = LadderGameLayer::create(machineScene(1, 2), 1);
     ASSERT_NE(layer, nullptr);
+    stage()->addChild(layer, GameScene::kZOrderMiniGame);
+    pressStart(layer);
     playToTheEnd(layer);
-    ASSERT_TRUE(waitFor(
-        [&] { return childOf<ModalLayer>(layer) && layer->getChildren().back()->getZOrder() == 10000; }));
+    ASSERT_TRUE(waitFor([&] { return findLabel(layer, "Connection Error!") != nullptr; }));
     EXPECT_EQ(backButton(layer), nullptr);
     EXPECT_EQ(retryButton(layer), nullptr);
     EXPECT_EQ(StaticVars::s_userPacket->coins, coinsBefore);
-}
-
-class DoubleUpService : public BonusServiceTest {
-protected:
-    // A winning spin on machine 1, and the double-up opened on it.
-    DoubleGameLayer* open() {
-        installMachine(1);
-        spin = spinOn(1, kFiveNinesOnLineOne, 10, 1);
-        EXPECT_TRUE(spin && spin->slotResult && spin->slotResult->totalScore > 0);
-        won = spin->slotResult->totalScore;
-        scene = machineScene(1);
-        scene->slotResult = spin->slotResult->copy();
-        DoubleGameLayer* layer = DoubleGameLayer::create(scene);
-        EXPECT_NE(layer, nullptr);
-        stage()->addChild(layer, 10000);
-        runFor(1.4f);
-        return layer;
-    }
-    KvButtonSprite* button(DoubleGameLayer* layer, int tag) {
-        return dynamic_cast<KvButtonSprite*>(layer->contentNode->getChildByTag(tag));
-    }
-    void guess(DoubleGameLayer* layer, bool match) {
-        const Card top = layer->deck.back()->card();
-        tapNode(button(layer, DoubleUpRules::isBlack(top.suit) == match ? DoubleUpRules::kGuessBlack
-                                                                        : DoubleUpRules::kGuessRed));
-        runFor(2.6f);
-    }
-    engine::Node* lostPanel(DoubleGameLayer* layer) {
-        return panelOf(layer, DoubleGameLayer::kTagLostPopup, DoubleGameLayer::kTagLostPanel);
-    }
-    engine::RefPtr<ResponsePacket> spin;
-    int won = 0;
-    GameScene* scene = nullptr;
-};
-
-TEST_F(DoubleUpService, AWinDoubledTwiceIsCreditedAsItsNetGain) {
-    DoubleGameLayer* layer = open();
-    ASSERT_NE(layer, nullptr);
-    const int coinsBefore = StaticVars::s_userPacket->coins;
-    guess(layer, true);
-    guess(layer, true);
-    tapNode(button(layer, DoubleGameLayer::kTagTakeWin));
-    engine::Node* popup = layer->contentNode->getChildByTag(DoubleGameLayer::kTagWinPopup);
-    ASSERT_NE(popup, nullptr);
-    ASSERT_TRUE(waitFor([&] { return popup->getChildByTag(DoubleGameLayer::kTagBackButton) != nullptr; }));
-    EXPECT_EQ(StaticVars::s_userPacket->coins, coinsBefore + 3 * won);
-    EXPECT_EQ(account()->coins, coinsBefore + 3 * won);
-    runFor(1.5f);
-    tapNode(popup->getChildByTag(DoubleGameLayer::kTagBackButton));
-    EXPECT_EQ(scene->endBonusGameCalls, 1);
-    engine::WeakRef<DoubleGameLayer> gone(layer);
-    runFor(1.0f);
-    EXPECT_FALSE(gone.get());
-}
-
-TEST_F(DoubleUpService, ALossAfterARetryReportsTheLostWinAndTheGemsSpent) {
-    DoubleGameLayer* layer = open();
-    ASSERT_NE(layer, nullptr);
-    const int coinsBefore = StaticVars::s_userPacket->coins;
-    const int gemsBefore = StaticVars::s_userPacket->gems;
-    ASSERT_GE(gemsBefore, 3);
-    guess(layer, false);
-    ASSERT_NE(lostPanel(layer), nullptr);
-    tapNode(childrenOf<KvButtonSprite>(lostPanel(layer))[1]); // again: 3 gems
-    runFor(1.2f);
-    guess(layer, false);
-    ASSERT_NE(lostPanel(layer), nullptr);
-    tapNode(childrenOf<KvButtonSprite>(lostPanel(layer))[0]); // next: give up
-    // Without a win popup the game closes as soon as the service answered.
-    ASSERT_TRUE(waitFor([&] { return scene->endBonusGameCalls == 1; }));
-    EXPECT_EQ(StaticVars::s_userPacket->coins, coinsBefore - won);
-    EXPECT_EQ(StaticVars::s_userPacket->gems, gemsBefore - 3);
-    const engine::RefPtr<UserPacket> kept = account();
-    EXPECT_EQ(kept->coins, coinsBefore - won);
-    EXPECT_EQ(kept->gems, gemsBefore - 3);
 }
 
 } // namespace

@@ -38,7 +38,7 @@ protected:
         });
     }
     TreasureGameLayer* start(int bet = 10) {
-        TreasureGameLayer* layer = TreasureGameLayer::create(machineScene(bet), machine);
+        TreasureGameLayer* layer = TreasureGameLayer::create(machineScene(machine, bet), machine);
         EXPECT_NE(layer, nullptr);
         if (!layer)
             return nullptr;
@@ -229,10 +229,10 @@ TEST_F(Treasure, MachinesOpenTheirChestsTheirOwnWay) {
 TEST_F(Treasure, RecordsTooShortForTheGameAreRefused) {
     useMachine(11);
     StaticVars::themeForMachine(11)->bonusGamePosition->itemMoves.pop_back();
-    EXPECT_EQ(TreasureGameLayer::create(machineScene(10), 11), nullptr);
+    EXPECT_EQ(TreasureGameLayer::create(machineScene(11, 10), 11), nullptr);
     useMachine(1);
     StaticVars::themeForMachine(1)->bonusGamePosition->failIcons.pop_back();
-    EXPECT_EQ(TreasureGameLayer::create(machineScene(10), 1), nullptr);
+    EXPECT_EQ(TreasureGameLayer::create(machineScene(1, 10), 1), nullptr);
 }
 
 } // namespace
