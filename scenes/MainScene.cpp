@@ -684,8 +684,14 @@ void MainScene::menuActionGoGameScene(Ref* sender) {
         picture->setEnable(false);
     gallery->setEnable(false);
     ThemeSprite* centre = gallery->getCenter();
-    if (centre)
+    if (centre && centre->themeId > 0) {
         goGameScene(centre->themeId);
+        return;
+    }
+    // Nothing in the middle to open: the gallery stays usable.
+    gallery->setEnable(true);
+    if (auto* picture = dynamic_cast<ThemeSprite*>(sender); picture && !picture->isLocked)
+        picture->setEnable(true);
 }
 
 ThemeSprite* MainScene::themeItem(int themeId) const {

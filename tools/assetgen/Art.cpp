@@ -233,6 +233,22 @@ Image solid(const Entry& e, const Style& st) {
     return img;
 }
 
+// Black with a clear window, soft at its edges (the lobby's gift blind).
+Image blind(const Entry& e) {
+    Image img(e.width, e.height);
+    const auto& w = layout::kGiftBlindWindow;
+    constexpr float kSoft = 12;
+    for (int y = 0; y < e.height; ++y) {
+        for (int x = 0; x < e.width; ++x) {
+            float dx = std::max({float(w.left - x), float(x - w.right), 0.0f});
+            float dy = std::max({float(w.top - y), float(y - w.bottom), 0.0f});
+            float a = std::clamp(std::hypot(dx, dy) / kSoft, 0.0f, 1.0f);
+            img.blend(x, y, {0, 0, 0, 255}, a);
+        }
+    }
+    return img;
+}
+
 Image textArt(const Entry& e, const Style& st, Fonts& fonts) {
     Image img(e.width, e.height);
     Rgba c = paramColour(e, st, {250, 200, 40, 255});
@@ -887,6 +903,9 @@ Image drawArt(const Entry& e, Fonts& fonts, std::string* error) {
     }
     if (s == "solid") {
         return solid(e, st);
+    }
+    if (s == "blind") {
+        return blind(e);
     }
     if (s == "text") {
         return textArt(e, st, fonts);

@@ -47,6 +47,14 @@ inline constexpr std::array<WheelSegment, 13> kWheelSegments = {{
     {321, 346, 1500},
 }};
 
+// The lobby's blind over everything while the player picks a machine for free spins: clear where the
+// gallery shows through its clipping window (750 points wide in the middle, from design y 115 to 565),
+// in the blind's own 960 x 640 picture (y down).
+struct Window {
+    int left, top, right, bottom;
+};
+inline constexpr Window kGiftBlindWindow = {105, 75, 855, 525};
+
 // One colour per prize, so a segment's prize can be read from the picture.
 struct PrizeColour {
     int prize;

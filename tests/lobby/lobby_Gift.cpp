@@ -1,0 +1,87 @@
+#include "LobbyFixture.h"
+
+#include "KvLib/KvButtonContainer.h"
+#include "KvLib/KvButtonSprite.h"
+#include "KvLib/KvNumberSprite.h"
+#include "core/Helpers.h"
+#include "core/StaticVars.h"
+#include "engine/LabelBMFont.h"
+#include "ui/GalleryView.h"
+
+namespace {
+
+using namespace lobbytest;
+
+// Machines 7 and 12 are the catalogue's jackpot machines.
+constexpr int kJackpotMachines[] = {7, 12};
+
+class Gift : public LobbyTest {
+protected:
+    engine::Node* blind() { return lobby()->contentNode->getChildByTag(3990); }
+    bool choosing() {
+        for (const std::string& t : texts(lobby()->contentNode.get()))
+            if (t == "Choose a slot for free spins")
+                return true;
+        return false;
+    }
+    bool anyLobbyButtonEnabled() {
+        for (engine::Ref* r : *lobby()->buttons)
+            if (auto* b = dynamic_cast<KvButtonSprite*>(r); b && b->isEnable())
+                return true;
+        return false;
+    }
+};
+
+TEST_F(Gift, JackpotMachinesShowTheirPotAboveThePicture) {
+    set("level", 21);
+    ASSERT_NE(openLobby(), nullptr);
+    for (int machine : kJackpotMachines) {
+        ThemeSprite* t = item(machine);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->themeKind, 3);
+        auto* pot = dynamic_cast<KvNumberSprite*>(t->getChildByTag(kTagJackpotLabel));
+        ASSERT_NE(pot, nullptr) << machine;
+        EXPECT_EQ(pot->getPrefix(), "jp_");
+        EXPECT_EQ(pot->getString(), "$" + toScoreString(StaticVars::s_themePacket[machine - 1]->jackpotCoin));
+        EXPECT_EQ(pot->getPosition(),
+                  (engine::Vec2{t->getContentSize().width / 2, t->getContentSize().height + 12}));
+    }
+    EXPECT_EQ(item(1)->getChildByTag(kTagJackpotLabel), nullptr);
+}
+
+TEST_F(Gift, ChoosingAMachineForFreeSpinsAndAWayBackWhenTheyCannotBeRedeemed) {
+    set("level", 21);
+    ASSERT_NE(openLobby(), nullptr);
+    const int machines = lobby()->gallery->getThemeCount();
+    tapAt({576, 52.5f}); // the earn-coins popup is open when the gift comes
+    ASSERT_NE(lobby()->getChildByTag(kTagEarnCoinPopup), nullptr);
+
+    lobby()->onGiftAllowed(4711);
+    frame();
+    EXPECT_EQ(lobby()->giftInboxId, 4711);
+    EXPECT_EQ(lobby()->getChildByTag(kTagEarnCoinPopup), nullptr);
+    ASSERT_NE(blind(), nullptr);
+    EXPECT_EQ(blind()->getOpacity(), 220);
+    EXPECT_TRUE(choosing());
+    EXPECT_FALSE(anyLobbyButtonEnabled());
+    // Free spins cannot be spent on jackpot machines.
+    EXPECT_EQ(lobby()->gallery->getThemeCount(), machines - 2);
+    for (int machine : kJackpotMachines)
+        EXPECT_EQ(item(machine), nullptr) << machine;
+    shot("choose");
+
+    // No such gift in the inbox: nothing is redeemed, and the lobby is itself again.
+    tapMachine(2);
+    ASSERT_TRUE(runUntil([&] { return lobby() && lobby()->giftInboxId < 0; }));
+    EXPECT_EQ(screenClass(), "MainScene");
+    EXPECT_EQ(blind(), nullptr);
+    EXPECT_FALSE(choosing());
+    EXPECT_TRUE(lobby()->socialButton->isEnable());
+    EXPECT_TRUE(item(2)->isEnable());
+    // A machine opens normally again.
+    tapMachine(2);
+    frame();
+    EXPECT_EQ(screenClass(), "GameScene");
+}
+
+} // namespace
