@@ -16,6 +16,8 @@
 #include "protocol/GameConfig.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -111,14 +113,25 @@ void GameApp::preloadImages() {
     engine::TextureCache& textures = engine::TextureCache::shared();
     textures.setArchivesHavePremultipliedAlpha(true);
     textures.setArchiveKey(GameConfig::current().textureArchiveKey);
+    // The pictures behind the sheets and the pay lines decode side by side first; the sheets and the
+    // lines then load in their order from the texture cache.
+    std::vector<std::string> pictures;
     for (const char* sheet : kSpriteSheets)
-        engine::SpriteFrameCache::shared().addSpriteFramesWithFile(sheet);
-    // A sprite made and dropped leaves its image in the texture cache.
+        pictures.push_back(engine::SpriteFrameCache::shared().textureFileOf(sheet));
+    std::vector<std::string> lines;
     for (int line = 1; line <= kPayLineCount; ++line) {
         char name[32];
         std::snprintf(name, sizeof name, kPayLineImageFormat, line);
-        engine::Sprite::create(name);
+        lines.push_back(name);
     }
+    pictures.insert(pictures.end(), lines.begin(), lines.end());
+    textures.addImages(pictures);
+
+    for (const char* sheet : kSpriteSheets)
+        engine::SpriteFrameCache::shared().addSpriteFramesWithFile(sheet);
+    // A sprite made and dropped leaves its image in the texture cache.
+    for (const std::string& line : lines)
+        engine::Sprite::create(line);
 }
 
 void GameApp::preloadSounds() {

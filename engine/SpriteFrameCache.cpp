@@ -22,6 +22,12 @@ std::string withPngExtension(const std::string& plist) {
     return plist.substr(0, dot) + ".png";
 }
 
+// The sheet's texture: the metadata's "textureFileName" beside the plist, or the plist's name with ".png".
+std::string sheetTexture(const std::string& fullPath, const PlistValue& meta) {
+    std::string named = meta["textureFileName"].asString();
+    return named.empty() ? withPngExtension(fullPath) : directoryOf(fullPath) + named;
+}
+
 struct ParsedFrame {
     std::string name;
     Rect rect;
@@ -85,6 +91,14 @@ bool SpriteFrameCache::isSheetLoaded(const std::string& plist) const {
     return m_sheets.count(FileUtils::shared().fullPathForFilename(plist)) > 0;
 }
 
+std::string SpriteFrameCache::textureFileOf(const std::string& plist) const {
+    std::string fullPath = FileUtils::shared().fullPathForFilename(plist);
+    PlistValue root;
+    if (!loadPropertyListFile(fullPath, root, nullptr) || !root.isDict())
+        return "";
+    return sheetTexture(fullPath, root["metadata"]);
+}
+
 bool SpriteFrameCache::load(const std::string& plist, Texture2D* texture, const std::string& textureFile) {
     std::string fullPath = FileUtils::shared().fullPathForFilename(plist);
     auto refuse = [&](const std::string& why) {
@@ -115,11 +129,7 @@ bool SpriteFrameCache::load(const std::string& plist, Texture2D* texture, const 
 
     RefPtr<Texture2D> tex = texture;
     if (!tex) {
-        std::string file = textureFile;
-        if (file.empty()) {
-            std::string named = meta["textureFileName"].asString();
-            file = named.empty() ? withPngExtension(fullPath) : directoryOf(fullPath) + named;
-        }
+        std::string file = textureFile.empty() ? sheetTexture(fullPath, meta) : textureFile;
         tex = TextureCache::shared().addImage(file);
         if (!tex)
             return refuse("texture " + file + " cannot be loaded");

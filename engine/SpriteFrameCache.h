@@ -25,6 +25,10 @@ public:
     bool addSpriteFramesWithFile(const std::string& plist, const std::string& textureFile);
     bool addSpriteFramesWithFile(const std::string& plist, Texture2D* texture);
     bool isSheetLoaded(const std::string& plist) const;
+    // The texture a sheet draws from, as adding it would load it (the metadata's "textureFileName" beside
+    // the plist, or the plist's name with ".png"); "" when the sheet cannot be read. For preloading the
+    // textures of several sheets at once (TextureCache::addImages) before the sheets are added.
+    std::string textureFileOf(const std::string& plist) const;
 
     void addSpriteFrame(SpriteFrame* frame, const std::string& name);
     SpriteFrame* spriteFrameByName(const std::string& name) const;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -22,6 +23,9 @@ public:
     // identity, size or modification time); null (and a log line naming the file) when the file is
     // missing or does not decode. The cache keeps a reference.
     Texture2D* addImage(const std::string& path);
+    // addImage for each of the paths, the files read and decoded on several threads at once and kept in
+    // the order given: for the start-up's preloads, whose pictures would otherwise decode one by one.
+    void addImages(const std::vector<std::string>& paths);
     // Adds a texture made elsewhere under a key (replacing what that key held).
     void addTexture(const std::string& key, Texture2D* texture);
     Texture2D* textureForKey(const std::string& pathOrKey) const;
@@ -53,9 +57,16 @@ private:
         bool operator==(const FileStamp&) const = default;
     };
     static bool stampOf(const std::string& fullPath, FileStamp& out);
+    // A file read and decoded, not yet a texture; made on any thread.
+    struct Decoded;
+    static Decoded decode(const std::string& fullPath);
 
     std::string keyFor(const std::string& path) const;
     bool loadInto(const std::string& fullPath, Texture2D& texture) const;
+    bool finish(const std::string& fullPath, Decoded& decoded, Texture2D& texture) const;
+    // The entry of key when its file has not changed since; otherwise null, and a changed entry is gone.
+    Texture2D* current(const std::string& key, bool stamped, const FileStamp& stamp);
+    Texture2D* keep(const std::string& key, Decoded& decoded, bool stamped, const FileStamp& stamp);
 
     std::map<std::string, RefPtr<Texture2D>> m_textures;
     std::map<std::string, bool> m_fromFile;

@@ -285,6 +285,49 @@ TEST_F(SheetLoading, MalformedSheetsAreRefusedWhole) {
 
 class TextureLoading : public RenderTest {};
 
+// Many pictures at once (the start-up's preloads): each lands in the cache as addImage would keep it.
+TEST_F(TextureLoading, ManyImagesAtOnceAreKeptAsOneByOne) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i) {
+        names.push_back("line_" + std::to_string(i) + ".png");
+        writeSolidPng(names.back(), 4 + i, 3, {i * 20, 0, 0, 255});
+    }
+    writeFile("coins.pvr.ccz", makeArchive({.flags = 0}, solid(2, 2, {0, 255, 0, 128})));
+    Texture2D* before = TextureCache::shared().addImage("line_0.png");
+    ASSERT_TRUE(before);
+
+    std::vector<std::string> batch = names;
+    batch.insert(batch.end(), {"coins.pvr.ccz", "missing.png", "line_3.png", ""});
+    TextureCache::shared().setArchivesHavePremultipliedAlpha(true);
+    TextureCache::shared().addImages(batch);
+    TextureCache::shared().setArchivesHavePremultipliedAlpha(false);
+
+    EXPECT_EQ(TextureCache::shared().textureForKey("line_0.png"), before) << "what was cached stays";
+    for (int i = 0; i < 12; ++i) {
+        Texture2D* t = TextureCache::shared().textureForKey(names[i]);
+        ASSERT_TRUE(t) << names[i];
+        EXPECT_EQ(t->getPixelsWide(), 4 + i);
+        EXPECT_EQ(t->getPixels(), solid(4 + i, 3, {i * 20, 0, 0, 255}));
+        EXPECT_EQ(TextureCache::shared().addImage(names[i]), t) << "not read again";
+    }
+    Texture2D* coins = TextureCache::shared().textureForKey("coins.pvr.ccz");
+    ASSERT_TRUE(coins);
+    EXPECT_TRUE(coins->hasPremultipliedAlpha()) << "the archive declaration counts as for one image";
+    EXPECT_EQ(TextureCache::shared().textureForKey("missing.png"), nullptr);
+    EXPECT_EQ(countLog("texture: cannot read missing.png"), 1u);
+    EXPECT_EQ(TextureCache::shared().size(), 13u);
+}
+
+TEST_F(SheetLoading, SheetNamesTheTextureItWouldLoad) {
+    writeFile("named.plist", sheetPlist({{"a.png", frameBody("{{0,0},{2,2}}", false, "{0,0}", "{2,2}", "")}},
+                                        "atlas.png"));
+    writeFile("bare.plist", sheetPlist({{"a.png", frameBody("{{0,0},{2,2}}", false, "{0,0}", "{2,2}", "")}}, ""));
+    EXPECT_EQ(SpriteFrameCache::shared().textureFileOf("named.plist"), tempDir() + "atlas.png");
+    EXPECT_EQ(SpriteFrameCache::shared().textureFileOf("bare.plist"), tempDir() + "bare.png");
+    EXPECT_EQ(SpriteFrameCache::shared().textureFileOf("nowhere.plist"), "");
+    EXPECT_EQ(SpriteFrameCache::shared().size(), 0u) << "asking adds nothing";
+}
+
 TEST_F(TextureLoading, ArchivesAreReadOrRefusedWithoutReadingPastTheirEnd) {
     std::vector<uint8_t> px = pixels({{128, 0, 0, 128}, {0, 64, 0, 64}, {0, 0, 255, 255}, {0, 0, 0, 0}});
     writeFile("good.pvr.ccz", makeArchive({.metadata = 12}, px));
