@@ -2,6 +2,7 @@
 
 #include "engine/Scene.h"
 #include "scenes/MainScene.h"
+#include "ui/GalleryView.h"
 
 // The overlays join when their folder has them.
 #if __has_include("overlays/ShopLayer.h")
@@ -12,30 +13,6 @@
 #include "overlays/SettingLayer.h"
 #define SLOT_HAS_SETTINGS 1
 #endif
-
-namespace {
-
-// Moves the lobby's gallery to a tile and presses it, once the lobby has its gallery.
-template <class Lobby> bool pressGalleryTile(Lobby* lobby, int index) {
-    if constexpr (requires { lobby->gallery->setIndex(index); }) {
-        if (!lobby->gallery)
-            return false;
-        auto* gallery = &*lobby->gallery;
-        gallery->setIndex(index);
-        gallery->update(1.0f); // settles at once
-        auto* tile = gallery->getThemeAtIndex(index);
-        if (!tile)
-            return false;
-        tile->forceAction();
-        return true;
-    } else {
-        (void)lobby;
-        (void)index;
-        return false;
-    }
-}
-
-} // namespace
 
 namespace ScreenLinks {
 
@@ -64,7 +41,15 @@ bool openMachineFromLobby(engine::Scene* lobby, int index) {
     if (!lobby || lobby->getChildren().empty())
         return false;
     auto* main = dynamic_cast<MainScene*>(lobby->getChildren().front().get());
-    return main && pressGalleryTile(main, index);
+    if (!main || !main->gallery)
+        return false;
+    main->gallery->setIndex(index);
+    main->gallery->update(1.0f); // settles at once
+    ThemeSprite* tile = main->gallery->getThemeAtIndex(index);
+    if (!tile)
+        return false;
+    tile->forceAction();
+    return true;
 }
 
 } // namespace ScreenLinks

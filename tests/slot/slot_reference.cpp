@@ -129,6 +129,32 @@ TEST_F(Reference, ALevelUpShowsItsPopupAndThenTheMachineItUnlocks) {
         if (n->getPrefix() == "levelup_reward_")
             reward.push_back(n->getString());
     EXPECT_EQ(reward, std::vector<std::string>{toScoreString(serviceAccount().levelUpBonus)});
+
+    // Play: through the lobby, its gallery moved to the machine, into machine 4 (downloaded first).
+    playButton->forceAction();
+    frame();
+    auto running = [] {
+        engine::Scene* scene = engine::Director::shared().getRunningScene();
+        return scene && !scene->getChildren().empty() ? scene->getChildren().front().get() : nullptr;
+    };
+    ASSERT_TRUE(until([&] {
+        auto* next = dynamic_cast<GameScene*>(running());
+        return next && next->getThemeId() == 4;
+    })) << (running() ? running()->className() : "none");
+    EXPECT_EQ(engine::UserDefault::shared().getIntegerForKey(SettingsKeys::kTheme), 4); // opened by the lobby
+}
+
+TEST_F(Reference, TheLobbyButtonGoesBackToTheLobby) {
+    ASSERT_TRUE(open(2));
+    KvButtonSprite* lobby = dynamic_cast<KvButtonSprite*>(oneWithFrame(game->contentNode.get(), "btn_lobby.png"));
+    ASSERT_TRUE(lobby);
+    const engine::Vec2 at = lobby->convertToWorldSpaceAR({0, 0});
+    tap(at.x, at.y);
+    frames(3);
+    engine::Scene* scene = engine::Director::shared().getRunningScene();
+    ASSERT_TRUE(scene && !scene->getChildren().empty());
+    EXPECT_STREQ(scene->getChildren().front()->className(), "MainScene");
+    game = nullptr;
 }
 
 TEST_F(Reference, TheLevelsLimitsAreTheServicesAndBetMaxFitsTheCoins) {
