@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -168,6 +170,128 @@ TEST_F(ReplyParsers, ASpinReplyFillsEveryMember) {
     EXPECT_EQ(packet->slotResult->fields(), expected);
     ASSERT_TRUE(packet->user);
     EXPECT_EQ(packet->user->coins, 950);
+}
+
+// ---- Key order ----------------------------------------------------------------------------------
+
+// The same document with the members of every object, at every depth, in reverse order.
+rapidjson::Value reversed(const rapidjson::Value& v, rapidjson::Document::AllocatorType& a) {
+    if (v.IsObject()) {
+        rapidjson::Value out(rapidjson::kObjectType);
+        for (auto m = v.MemberEnd(); m != v.MemberBegin();) {
+            --m;
+            out.AddMember(rapidjson::Value(m->name, a), reversed(m->value, a), a);
+        }
+        return out;
+    }
+    if (v.IsArray()) {
+        rapidjson::Value out(rapidjson::kArrayType);
+        for (const rapidjson::Value& e : v.GetArray())
+            out.PushBack(reversed(e, a), a);
+        return out;
+    }
+    return rapidjson::Value(v, a);
+}
+
+std::string reversedText(const std::string& text) {
+    rapidjson::Document in;
+    in.Parse(text.c_str());
+    rapidjson::Document out;
+    static_cast<rapidjson::Value&>(out) = reversed(in, out.GetAllocator());
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+    out.Accept(w);
+    return buffer.GetString();
+}
+
+// Every record of a packet, and the bet tables a login reply stores, as one text.
+std::string everything(const ResponsePacket& p) {
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    w.StartArray();
+    writeJson(w, p.result);
+    writeJson(w, p.user);
+    writeJson(w, p.slotResult);
+    writeJson(w, p.event);
+    writeJson(w, p.promotion);
+    writeJson(w, p.lobby);
+    writeJson(w, p.leaders);
+    writeJson(w, p.themes);
+    writeJson(w, p.inbox);
+    writeJson(w, p.friends);
+    writeJson(w, p.products);
+    writeJson(w, p.freeCoinVisible);
+    writeJson(w, StaticVars::s_maxBetInfo);
+    writeJson(w, StaticVars::s_limitLineInfo);
+    w.EndArray();
+    return buffer.GetString();
+}
+
+std::string fileText(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A service may list keys in an order of its own: every record reads the same from a reply whose
+// keys all come in reverse order, which sends each search for a key round the end of its table.
+TEST_F(ReplyParsers, EveryRecordReadsTheSameWithItsKeysInReverseOrder) {
+    struct Case {
+        const char* what;
+        ReplyParser parse;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"account", &HttpUtil::getPlayerPacket,
+         R"({"result_packet": {"status": 0, "message": "done"},
+            "user_packet": {"user_id": "41", "user_code": "UC41", "facebook_id": "fb41", "facebook_name": "Ann",
+            "facebook_pic": "http://pic/41", "check_code": "cc", "level": "7", "exp": "1200",
+            "min_exp": "1000", "max_exp": "2000", "level_up_bonus": "300", "coins": "123456",
+            "gems": "12", "msg_count": "3", "collect_count": "4", "bonus_date": "3600",
+            "daily_event": "86400", "free_spin": [0, 5, 2]}})"},
+        {"friends", &HttpUtil::getFriendPacket,
+         R"({"result_packet": {"status": 0, "message": "m"}, "friend_packet": [{"uid": "u1", "first_name": "Bo",
+            "last_name": "Li", "pic_square": "http://p/1", "is_app_user": true, "is_sent_request": "1",
+            "is_sent_gift": "1", "level": "22"}]})"},
+        {"inbox", &HttpUtil::getInboxPacket,
+         R"({"result_packet": {"status": 0, "message": "m"}, "inbox_packet": [{"id": "90", "from": "u2",
+            "facebook_name": "Cy", "facebook_pic": "http://p/2", "type": "gift", "message": "hi"}]})"},
+        {"products", &HttpUtil::getProductPacket,
+         R"({"result_packet": {"status": 0, "message": "m"}, "product_packet": [{"sale_type": "2",
+            "product_type": "1", "productId": "gems_10", "product_value": "10", "product_bonus_value": "2",
+            "product_price": "$0.99"}]})"},
+        {"leaders", &HttpUtil::getLeaderPacket,
+         R"({"result_packet": {"status": 0, "message": "m"}, "leaderboard_packet": [{"name": "Di",
+            "level": "30", "exp": "99", "facebook_pic": "http://p/3"}]})"},
+        {"event", &HttpUtil::getEventPacket,
+         R"({"result_packet": {"status": 0, "message": "m"}, "event_notice": {"picture": "http://p/e",
+            "product_id": ["a", "b"], "id": "5", "button_position": [{"x": 10, "y": 20.5}],
+            "button_name": ["btn_a"]}})"},
+        {"spin", &HttpUtil::getSlotResultPacket,
+         R"({"result_packet": {"status": 0, "message": "m"}, "user_packet": {"user_id": "8", "coins": "950"},
+            "slot_packet": {"wild_count": 1, "bonus_count": 3, "win_count": 2, "total_score": 450,
+            "level_up": true, "jackpot_coin": "5000000", "jackpot_reward_coin": "7", "is_get_jackpot": true,
+            "win_lines": [1, 7], "win_image_count": [3, 5], "bonus_point": [2, 8, 14], "scatter_point": [4],
+            "win_point": [[5, 6, 7], [0, 6, 12, 8, 4]],
+            "result_data": [[1, 2, 3], [4, 5, 6], [7, 8, 9], [10, 11, 12], [13, 0, 1]],
+            "jackpot_last_prize": "99,000", "jackpot_last_win_day": "2 days ago"}})"},
+        {"login", &HttpUtil::getLoginUserPacket, fileText(RECORDS_LOGIN_REPLY)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string backwards = reversedText(c.body);
+        ASSERT_NE(backwards, reversedText(reversedText(c.body))) << "the keys did change order";
+        StaticVars::reset();
+        auto inOrder = c.parse(c.body.c_str());
+        ASSERT_TRUE(inOrder);
+        const std::string expected = everything(*inOrder);
+        StaticVars::reset();
+        auto empty = c.parse("{}");
+        ASSERT_NE(expected, everything(*empty)) << "the reply fills its records";
+        StaticVars::reset();
+        auto inReverse = c.parse(backwards.c_str());
+        ASSERT_TRUE(inReverse);
+        EXPECT_EQ(everything(*inReverse), expected);
+    }
 }
 
 // ---- Reading rules ------------------------------------------------------------------------------

@@ -8,3 +8,7 @@ target_compile_definitions(service_fixture PRIVATE SLOT_SOURCE_DIR="${CMAKE_SOUR
 target_link_libraries(server_server_tests PRIVATE service_fixture)
 # The durability test starts the executable and kills it.
 add_dependencies(server_server_tests slotserver)
+# It serves the generated archives and pictures, and checks them against the login reply.
+if(TARGET resources)
+    add_dependencies(server_server_tests resources)
+endif()

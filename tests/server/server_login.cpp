@@ -71,6 +71,11 @@ TEST_F(Login, ASocialTokenLinksTheDevicesGuestAccount) {
     EXPECT_EQ(social->facebookId, "100000000000001");
     EXPECT_EQ(social->facebookName, "Ava Hart");
     EXPECT_EQ(social->facebookPic, service.baseUrl() + "/static/pictures/social_100000000000001.png");
+    httplib::Client pictures("127.0.0.1", service.port());
+    auto picture = pictures.Get(social->facebookPic.substr(service.baseUrl().size()).c_str());
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->status, 200);
+    EXPECT_EQ(picture->body.substr(1, 3), "PNG");
 
     engine::RefPtr<UserPacket> elsewhere = login("device-e", "tok-ava-7c1e4f");
     ASSERT_TRUE(elsewhere);
