@@ -276,11 +276,7 @@ protected:
         ASSERT_TRUE(service.started()) << service.error();
         std::string error;
         ASSERT_TRUE(service.useAsGameConfig(&error)) << error;
-        engine::RefPtr<ResponsePacket> p =
-            request(kRequestLoginUser, "bonus-player::Pixel7::14::en::com.kvgames.slots::1.2.0::");
-        ASSERT_TRUE(p && p->result && p->result->status == 0);
-        StaticVars::setUserPacket(p->user.get());
-        StaticVars::setThemePackets(p->themes);
+        login();
     }
 
     // Frames with a short real pause for the exchanges, until `done` holds (about ten seconds at most).
@@ -308,24 +304,6 @@ protected:
         std::string error;
         ASSERT_TRUE(command(service.admin(), &error)) << error;
     }
-    // A spin on the machine that stops on `grid`; its reply, whose account becomes the session's.
-    engine::RefPtr<ResponsePacket> spinOn(int machine, const Grid15& grid, int lines, int bet) {
-        control([&](slotserver::Admin& a, std::string* e) {
-            std::array<int, 15> g;
-            std::copy(grid.begin(), grid.end(), g.begin());
-            return a.nextSpin(machine, g, e);
-        });
-        const UserPacket& u = *StaticVars::s_userPacket;
-        engine::RefPtr<ResponsePacket> p =
-            request(kRequestPlayResult, std::to_string(u.userId) + "::" + std::to_string(machine) +
-                                            "::" + std::to_string(lines) + "::" + std::to_string(bet) +
-                                            "::" + u.checkCode);
-        EXPECT_TRUE(p && p->result && p->result->status == 0)
-            << (p && p->result ? p->result->message : "no reply");
-        if (p && p->user)
-            StaticVars::setUserPacket(p->user.get());
-        return p;
-    }
     // The account as the service keeps it.
     engine::RefPtr<UserPacket> account() {
         std::string json, error;
@@ -343,6 +321,7 @@ protected:
         });
         login();
     }
+    // A guest's login, whose account and machines become the session's, as the loading scene leaves them.
     void login() {
         engine::RefPtr<ResponsePacket> p =
             request(kRequestLoginUser, "bonus-player::Pixel7::14::en::com.kvgames.slots::1.2.0::");

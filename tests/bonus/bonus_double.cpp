@@ -174,6 +174,19 @@ TEST_F(DoubleUp, MatchingGuessesDoubleOrQuadrupleAndTheFifthTakesTheWin) {
     EXPECT_TRUE(machineIsBack());
 }
 
+TEST_F(DoubleUp, TwoFingersOnTwoGuessesTurnOneCard) {
+    DoubleGameLayer* layer = start();
+    ASSERT_NE(layer, nullptr);
+    KvButtonSprite* black = button(layer, kGuessBlack);
+    KvButtonSprite* heart = button(layer, kGuessHeart);
+    tap(black->getPositionX(), black->getPositionY(), 0);
+    tap(heart->getPositionX(), heart->getPositionY(), 1);
+    frames(2);
+    EXPECT_EQ(layer->deck.size(), 14u);
+    EXPECT_EQ(layer->history.size(), 6u);
+    EXPECT_EQ(layer->roundCount, 1);
+}
+
 TEST_F(DoubleUp, ALostCardOffersARetryForGemsAndGivingUpReportsTheLoss) {
     set("gems", 120); // the first four retries exactly
     DoubleGameLayer* layer = start();

@@ -219,6 +219,21 @@ TEST_F(Ladder, APickRevealsItsRow) {
     EXPECT_EQ(skulls, 2);
 }
 
+TEST_F(Ladder, TwoFingersOnOneRowPickOnlyOneBox) {
+    LadderGameLayer* layer = start();
+    ASSERT_NE(layer, nullptr);
+    KvButtonSprite* a = boxWith(layer, 0, {10, false, false});
+    KvButtonSprite* b = boxWith(layer, 0, {50, false, false});
+    // Both taps complete in the same frame; their callbacks run together in the next one.
+    tap(a->getPositionX(), a->getPositionY(), 0);
+    tap(b->getPositionX(), b->getPositionY(), 1);
+    frames(2);
+    EXPECT_EQ(layer->currentRow, 1);
+    runFor(1.0f);
+    EXPECT_TRUE(totalShown(layer) == "10" || totalShown(layer) == "50") << totalShown(layer);
+    EXPECT_TRUE(rowEnabled(layer, 1)) << "the second tap was no pick of the next row";
+}
+
 TEST_F(Ladder, TheEndPopupShowsTheWinInTheBetUnit) {
     struct Case {
         const char* what;
