@@ -377,6 +377,7 @@ public:
         return b;
     }
     void close() {
+        engine::RefPtr<FakeBonus> self = this; // alive until it has reported back
         removeFromParentAndCleanup(true);
         scene->endBonusGame(this);
     }
