@@ -8,6 +8,7 @@
 #include "server/game/Simulator.h"
 #include "server/game/SlotMath.h"
 
+#include <cmath>
 #include <set>
 
 #include <filesystem>
@@ -21,6 +22,8 @@ using slotserver::Grid;
 constexpr float kScreenW = 960, kScreenH = 640;
 constexpr float kPopupW = 600, kPopupH = 400;      // bonus_start_popup_bg_%d.png, bonus_end_popup_bg_%d.png
 constexpr float kItemW = 120, kItemH = 110;        // bonus_item_close_%d.png
+constexpr float kFailBarW = 220, kFailBarH = 70;   // bonus_fail_bg_%d.png
+constexpr float kTrapIconSize = 50;                // bonus_fail_icon_%d.png
 constexpr float kStripLow = 184, kStripHigh = 244; // bonus_bg_%d_2.png, 60 high at y 214, over the chests
 
 bool inside(const engine::Point& p, float w, float h) {
@@ -99,6 +102,10 @@ TEST_F(CatalogueReply, MachinesAreWhatTheScreensExpectAndFitTheArt) {
             EXPECT_TRUE(inside(b.startButton, kPopupW, kPopupH));
             for (const engine::Point& q : {b.totalWinBg, b.totalWinNum, b.failBg})
                 EXPECT_TRUE(inside(q, kScreenW, kScreenH));
+            for (const engine::Point& q : b.failIcons) {
+                EXPECT_LE(std::abs(q.x - b.failBg.x) + kTrapIconSize / 2, kFailBarW / 2) << "on the trap bar";
+                EXPECT_LE(std::abs(q.y - b.failBg.y) + kTrapIconSize / 2, kFailBarH / 2) << "on the trap bar";
+            }
             for (const engine::Point& q : b.itemPositions) {
                 // Machine 11 stands its chests on their bottom edge.
                 const float low = machine == 11 ? q.y : q.y - kItemH / 2;
