@@ -116,6 +116,7 @@ constexpr unsigned kForeverRepeats = 1000000;
 // Jackpot ticker.
 constexpr float kTickerWidth = 260, kTickerHeight = 46;
 constexpr float kTickerClipY = 29;
+constexpr int kZTickerWindow = 2;
 constexpr float kTickerY = 23;
 constexpr float kTickerPointsPerSecond = 50;
 constexpr const char* kTickerFont = "Arial Rounded MT Bold";
@@ -200,7 +201,7 @@ ThemePacket* GameScene::theme() const {
 
 bool GameScene::isJackpotMachine() const {
     const ThemePacket* t = theme();
-    return t && t->themeType == 3;
+    return t && t->themeType == kThemeTypeJackpot;
 }
 
 int GameScene::freeSpinsLeft() const {
@@ -292,7 +293,7 @@ void GameScene::buildLayout(const ThemePacket& t) {
     for (int line = 1; line <= 30; ++line) {
         engine::Sprite* overlay = engine::Sprite::create(format("lines/line_%d.png", line));
         if (overlay) {
-            overlay->setPosition(480, 320);
+            overlay->setPosition(kCentreX, kCentreY);
             overlay->setVisible(false);
             contentNode->addChild(overlay, kZLineOverlay);
         }
@@ -309,13 +310,13 @@ void GameScene::buildLayout(const ThemePacket& t) {
     window->addChildNode(slotPanel);
 
     if (engine::Sprite* bg = engine::Sprite::create(data + format("bg_%d_1.jpg", themeId))) {
-        bg->setPosition(480, 320);
+        bg->setPosition(kCentreX, kCentreY);
         contentNode->addChild(bg, kZBackground);
     }
     const std::string framePath = data + format("bg_%d_2.png", themeId);
     if (engine::FileUtils::shared().isFileExist(framePath))
         if (engine::Sprite* frame = engine::Sprite::create(framePath)) {
-            frame->setPosition(480, 320);
+            frame->setPosition(kCentreX, kCentreY);
             contentNode->addChild(frame, kZFrame);
         }
 
@@ -447,7 +448,7 @@ void GameScene::buildJackpotBar(const ThemePacket& t) {
     // The ticker scrolls through a narrow window on the last-winner panel.
     ScissorSprite* window = ScissorSprite::create({scaleFactor * kTickerWidth, scaleFactor * kTickerHeight});
     window->setPosition(winner->getContentSize().width / 2, kTickerClipY);
-    winner->addChild(window, 2);
+    winner->addChild(window, kZTickerWindow);
     engine::Node* holder = engine::Node::create();
     holder->setContentSize({kTickerWidth, kTickerHeight});
     holder->setAnchorPoint({0.5f, 0.5f});

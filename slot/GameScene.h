@@ -101,6 +101,9 @@ public:
     static constexpr float kSpinTimeoutSeconds = 15;
     static constexpr float kSyncSeconds = 30;
     static constexpr float kWinStepSeconds = 2.0f;
+    static constexpr int kThemeTypeJackpot = 3;
+    // The centre of the design space, where backgrounds, overlays and popups sit.
+    static constexpr float kCentreX = 480, kCentreY = 320;
 
     // ---- State, for tests and the screens that look at the machine -------------------------------
     int getLines() const { return lines; }

@@ -39,6 +39,7 @@ constexpr float kBonusGameDelay = 3.0f;
 constexpr float kSlideSeconds = 0.5f;
 constexpr float kReturnDelay = 0.3f;
 constexpr float kSpinAfterReturn = 1.0f;
+constexpr float kWinLabelMaxWidth = 128;
 
 // The free-spin bar slides down from above the window.
 constexpr float kFreeSpinBarX = 480, kFreeSpinBarHiddenY = 640, kFreeSpinBarShownY = 560;
@@ -282,7 +283,7 @@ void GameScene::didSpinStop(engine::Node*) {
     coinLabel->setNumberWithAnimate(toScoreString(std::max(0, user().coins)));
     winLabel->setString(toScoreString(r.totalScore));
     const float width = winLabel->getContentSize().width;
-    winLabel->setScale(width > 128 ? 128 / width : 1);
+    winLabel->setScale(width > kWinLabelMaxWidth ? kWinLabelMaxWidth / width : 1);
 
     const ThemePacket* t = theme();
     // A trigger on a machine that has no bonus game plays on as a spin without one.
@@ -409,7 +410,7 @@ void GameScene::showFreeSpinResult() {
         bg = engine::Sprite::create("freespin_popup_bg.png");
     if (!bg)
         return;
-    bg->setPosition(480, 320);
+    bg->setPosition(kCentreX, kCentreY);
     bg->setScale(0);
     modal->contentNode->addChild(bg, kZPopupContent);
     if (KvNumberSprite* count = KvNumberSprite::create("freespin_popup_o_", itoa(freeSpinCount), false)) {

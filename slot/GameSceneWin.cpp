@@ -168,7 +168,7 @@ void GameScene::showLevelUp() {
     if (ModalLayer* popup = ModalLayer::create()) {
         addChild(popup, kZOrderPopup, kTagPopup);
         if (engine::Sprite* bg = picture("levelup_bg.png")) {
-            bg->setPosition(480, 320);
+            bg->setPosition(GameScene::kCentreX, GameScene::kCentreY);
             bg->setScale(0);
             popup->contentNode->addChild(bg, kZPopupContent, kTagPopupBackground);
             if (KvNumberSprite* n = KvNumberSprite::create("levelup_level_", itoa(u.level), false)) {
@@ -203,7 +203,7 @@ void GameScene::showLevelUp() {
         engine::Sprite* bg = picture("unlock_bg.png");
         if (!bg)
             return;
-        bg->setPosition(480, 320);
+        bg->setPosition(GameScene::kCentreX, GameScene::kCentreY);
         bg->setScale(0);
         popup->contentNode->addChild(bg, kZPopupContent, kTagPopupBackground);
         char file[64];
@@ -335,7 +335,7 @@ void bigWinEffect(engine::Node* content, GameScene* scene, const char* title) {
     engine::Sprite* panel = picture("bigwin_0.png");
     if (!panel)
         return;
-    panel->setPosition(480, 320);
+    panel->setPosition(GameScene::kCentreX, GameScene::kCentreY);
     content->addChild(panel, kZBigWin);
     if (engine::Sprite* rays = picture("bigwin_1.png")) {
         rays->setPosition(kBigWinTitle.x, kBigWinTitle.y);
@@ -394,7 +394,7 @@ void GameScene::showJackpotResult() {
     engine::Sprite* popup = picture("jp_popup.png");
     if (!popup)
         return;
-    popup->setPosition(480, 320);
+    popup->setPosition(kCentreX, kCentreY);
     modal->contentNode->addChild(popup);
     if (engine::LabelBMFont* amount = engine::LabelBMFont::create(
             toScoreString(slotResult->jackpotRewardCoin), "Verdana-bold-50.fnt")) {

@@ -109,7 +109,7 @@ PayoutLayer* PayoutLayer::create(GameScene* scene) {
 
 bool PayoutLayer::isJackpotMachine() const {
     const ThemePacket* t = StaticVars::themeForMachine(themeId);
-    return t && t->themeType == 3;
+    return t && t->themeType == GameScene::kThemeTypeJackpot;
 }
 
 bool PayoutLayer::initPayoutLayer(GameScene* scene) {
@@ -122,7 +122,7 @@ bool PayoutLayer::initPayoutLayer(GameScene* scene) {
     background = picture("paytable_bg.png");
     if (!background)
         return false;
-    background->setPosition(480, 320);
+    background->setPosition(GameScene::kCentreX, GameScene::kCentreY);
     contentNode->addChild(background, kZPanel);
 
     const bool jackpot = isJackpotMachine();
