@@ -12,6 +12,7 @@
 #include "engine/LabelTTF.h"
 #include "engine/Scene.h"
 #include "engine/SpriteFrameCache.h"
+#include "protocol/GameConfig.h"
 #include "protocol/HttpUtil.h"
 #include "protocol/Payloads.h"
 #include "ui/GalleryView.h"
@@ -109,8 +110,15 @@ void LobbyTest::set(const std::string& field, int64_t value) {
 }
 
 MainScene* LobbyTest::openLobby() {
-    if (!login())
-        return nullptr;
+    return login() ? showLobby() : nullptr;
+}
+
+void LobbyTest::useFakeService() {
+    std::string error;
+    ASSERT_TRUE(GameConfig::load(tempDir() + "game.json", &error)) << error;
+}
+
+MainScene* LobbyTest::showLobby() {
     engine::Director::shared().replaceScene(MainScene::scene());
     frame(); // the lobby enters the stage
     frame(); // and its timers start counting

@@ -34,6 +34,11 @@ protected:
     void set(const std::string& field, int64_t value);
     // Logs in and runs a new lobby as the scene; its clock has started.
     MainScene* openLobby();
+    // Runs a new lobby with the records at hand.
+    MainScene* showLobby();
+    // From here on the game's requests go to the session fixture's scripted service (`service`), for
+    // replies the reference service would never give; the records of the last login stay.
+    void useFakeService();
     MainScene* lobby() const;
 
     // Frames of `dt` until `done` holds, waiting a little for the network while exchanges are out.
