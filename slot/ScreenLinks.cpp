@@ -22,7 +22,7 @@ engine::Scene* lobbyScene() {
 
 engine::Node* shopLayer(int tab) {
 #ifdef SLOT_HAS_SHOP
-    return ShopLayer::create(tab);
+    return ShopLayer::create(static_cast<kShopTab>(tab));
 #else
     (void)tab;
     return nullptr;

@@ -159,10 +159,33 @@ Image panel(const Entry& e, const Style& st, Fonts& fonts) {
             }
         }
     }
-    if (!e.label.empty()) {
+    // The first line is the title; each further line "TEXT@X,Y" is a caption whose left middle sits
+    // at (X, Y) of the panel, y up, as the screens place their controls beside it.
+    std::vector<std::string> lines;
+    for (size_t at = 0; at <= e.label.size();) {
+        size_t next = e.label.find('\n', at);
+        if (next == std::string::npos)
+            next = e.label.size();
+        lines.push_back(e.label.substr(at, next - at));
+        at = next + 1;
+    }
+    if (!lines.empty() && !lines[0].empty()) {
         TextStyle t = label(22, withAlpha(kWhite, 230), 1);
         t.align = Align::Left;
-        drawText(img, fonts, e.label, radius, 8, w * 0.6f, 30, t);
+        drawText(img, fonts, lines[0], radius, 8, w * 0.6f, 30, t);
+    }
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const size_t mark = lines[i].rfind('@');
+        const size_t comma = lines[i].find(',', mark == std::string::npos ? 0 : mark);
+        if (mark == std::string::npos || comma == std::string::npos)
+            continue;
+        const float x = std::strtof(lines[i].c_str() + mark + 1, nullptr);
+        const float y = std::strtof(lines[i].c_str() + comma + 1, nullptr);
+        // Dark words on a light plate, light ones on a dark plate.
+        const bool light = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b > 150;
+        TextStyle t = light ? label(24, {43, 43, 43, 255}, 0) : label(24, withAlpha(kWhite, 235), 1);
+        t.align = Align::Left;
+        drawText(img, fonts, lines[i].substr(0, mark), x, h - y - 15, w - x - 8, 30, t);
     }
     return img;
 }
