@@ -2,6 +2,7 @@
 
 #include "KvLib/KvButtonContainer.h"
 #include "KvLib/KvButtonSprite.h"
+#include "KvLib/KvGameList.h"
 #include "KvLib/KvHttpClient.h"
 #include "KvLib/KvNumberSprite.h"
 #include "KvLib/KvScrollView.h"
@@ -22,6 +23,9 @@
 #include "engine/SpriteFrameCache.h"
 #include "engine/UserDefault.h"
 #include "engine/Values.h"
+#include "overlays/SettingLayer.h"
+#include "overlays/ShopLayer.h"
+#include "overlays/SocialLayer.h"
 #include "protocol/GameConfig.h"
 #include "protocol/HttpUtil.h"
 #include "protocol/Payloads.h"
@@ -281,11 +285,7 @@ struct PopStep {
 };
 constexpr std::array<PopStep, 3> kPopIn = {{{0.15f, 1.1f}, {0.1f, 0.95f}, {0.1f, 1.0f}}};
 
-// Social screen tabs, shop tabs (the overlays' own values).
-constexpr int kSocialTabFriends = 1;
-constexpr int kSocialTabInbox = 3;
-constexpr int kShopTabCoins = 2001;
-constexpr int kShopTabGems = 2002;
+constexpr int kZGameListOverlay = 100; // the cross-promotion list, on contentNode
 
 // ---- Helpers ----------------------------------------------------------------------------------------
 
@@ -1548,8 +1548,7 @@ void MainScene::menuActionSocial(Ref*) {
         openConnectPopup();
         return;
     }
-    // OVERLAY (social screen): addOverlay(SocialLayer::create(kSocialTabFriends));
-    (void)kSocialTabFriends;
+    addOverlay(SocialLayer::create(kTagSocialTabFriends));
 }
 
 void MainScene::menuActionEarnCoin_gift(Ref*) {
@@ -1557,8 +1556,7 @@ void MainScene::menuActionEarnCoin_gift(Ref*) {
         openConnectPopup();
         return;
     }
-    // OVERLAY (social screen, inbox tab): addOverlay(SocialLayer::create(kSocialTabInbox));
-    (void)kSocialTabInbox;
+    addOverlay(SocialLayer::create(kTagSocialTabInbox));
 }
 
 void MainScene::menuActionEarnCoin_buy(Ref* button) {
@@ -1566,33 +1564,40 @@ void MainScene::menuActionEarnCoin_buy(Ref* button) {
 }
 
 void MainScene::menuActionSetting(Ref*) {
-    // OVERLAY (settings): addOverlay(SettingLayer::create());
+    addOverlay(SettingLayer::create());
 }
 
 void MainScene::menuActionBuyCoins(Ref*) {
-    // OVERLAY (shop, coins tab): addOverlay(ShopLayer::create(kShopTabCoins));
-    (void)kShopTabCoins;
+    addOverlay(ShopLayer::create(kShopTabCoins));
 }
 
 void MainScene::menuActionBuyGems(Ref*) {
-    // OVERLAY (shop, gems tab): addOverlay(ShopLayer::create(kShopTabGems));
-    (void)kShopTabGems;
+    addOverlay(ShopLayer::create(kShopTabGems));
 }
 
 void MainScene::showGameList(Ref*) {
-    // OVERLAY (cross-promotion list): a KvGameList made with the promotion service's base address, the
-    // device id, the game id, getPlatform(), orientation 2 and &MainScene::onInstallGame /
-    // &MainScene::onPlayGame as its callbacks, at (480, 320) on contentNode, z 100.
+    VelLibController* host = VelLibController::sharedController();
+    const GameConfig& config = GameConfig::current();
+    KvGameList* list = KvGameList::create(config.promotionServiceUrl, host->getDeviceID(), config.promotionGameId,
+                                          host->getPlatform(), KvOrientation::OrientationLandscape,
+                                          KvButtonCallback(this, &MainScene::onInstallGame),
+                                          KvButtonCallback(this, &MainScene::onPlayGame));
+    if (!list)
+        return;
+    list->setPosition(designWidth / 2, designHeight / 2);
+    contentNode->addChild(list, kZGameListOverlay);
 }
 
-void MainScene::onInstallGame(Ref*) {
-    // OVERLAY (cross-promotion list): openGameFromList(record.downloadUrl, "") with the button's
-    // KvGameListPacket.
+void MainScene::onInstallGame(Ref* button) {
+    auto* node = dynamic_cast<Node*>(button);
+    if (auto* game = node ? dynamic_cast<KvGameListPacket*>(node->getUserObject()) : nullptr)
+        openGameFromList(game->downloadUrl, "");
 }
 
-void MainScene::onPlayGame(Ref*) {
-    // OVERLAY (cross-promotion list): openGameFromList(record.downloadUrl, record.urlScheme) with the
-    // button's KvGameListPacket.
+void MainScene::onPlayGame(Ref* button) {
+    auto* node = dynamic_cast<Node*>(button);
+    if (auto* game = node ? dynamic_cast<KvGameListPacket*>(node->getUserObject()) : nullptr)
+        openGameFromList(game->downloadUrl, game->urlScheme);
 }
 
 void MainScene::openGameFromList(const std::string& downloadUrl, const std::string& urlSchemes) {
