@@ -34,7 +34,8 @@ import java.util.UUID;
  * </ul>
  *
  * <p>Notifications, opened addresses and alerts are written to standard error; with a display, alerts and
- * opened addresses are shown in dialogs as well.
+ * opened addresses are shown in dialogs as well. Scheduled notifications are also kept in the writable
+ * folder (see {@link DesktopNotifications}).
  */
 public class SlotHost {
     // Native callbacks, registered by the library.
@@ -56,9 +57,7 @@ public class SlotHost {
     private static boolean sessionOpen;
     private static String deviceId;
     private static String deviceIdFolder;
-    private static boolean pushRegistered = true;
     private static long timerStart = -1;
-    private static final List<String> notifications = new ArrayList<>();
     private static final List<String> openedUrls = new ArrayList<>();
 
     // Social network.
@@ -144,31 +143,22 @@ public class SlotHost {
 
     // Notifications.
 
+    // Notifications: DesktopNotifications.
+
     public String getGCMToken() {
-        synchronized (lock) {
-            return pushRegistered ? property("slotgame.pushToken") : "";
-        }
+        return DesktopNotifications.pushToken();
     }
 
     public void registGCMNotification(boolean on) {
-        synchronized (lock) {
-            pushRegistered = on;
-        }
-        say("push notifications " + (on ? "registered" : "unregistered"));
+        DesktopNotifications.register(on);
     }
 
     public void addLocalNotification(String message, float seconds) {
-        synchronized (lock) {
-            notifications.add(message);
-        }
-        say("local notification in " + seconds + " s: " + message);
+        DesktopNotifications.schedule(message, seconds);
     }
 
     public void cancelAllLocalNotifications() {
-        synchronized (lock) {
-            notifications.clear();
-        }
-        say("local notifications cancelled");
+        DesktopNotifications.cancelAll();
     }
 
     // Other applications and addresses.
@@ -242,10 +232,14 @@ public class SlotHost {
 
     // For the launcher and tests: what the game asked the host to show.
 
+    /** The local notifications scheduled and not cancelled, oldest first, as "seconds\tmessage". */
     public static String[] scheduledNotifications() {
-        synchronized (lock) {
-            return notifications.toArray(new String[0]);
-        }
+        return DesktopNotifications.scheduled();
+    }
+
+    /** No notification scheduled, and registered for push again (tests). */
+    public static void resetNotifications() {
+        DesktopNotifications.reset();
     }
 
     public static String[] openedUrls() {
