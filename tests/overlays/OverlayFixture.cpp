@@ -1,0 +1,112 @@
+#include "OverlayFixture.h"
+
+#include "TestJvm.h"
+
+#include "KvLib/KvButtonSprite.h"
+#include "bridge/JniSupport.h"
+#include "bridge/VelLibController.h"
+#include "core/Helpers.h"
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/Scene.h"
+#include "protocol/GameConfig.h"
+#include "scenes/CommonLayer.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace overlaytest {
+
+void OverlayTest::SetUp() {
+    LobbyTest::SetUp();
+}
+
+void OverlayTest::TearDown() {
+    LobbyTest::TearDown();
+    setSystemProperty("slotgame.pushToken", "");
+    setSystemProperty("slotgame.writablePath", "");
+}
+
+void OverlayTest::useFakeGameService() {
+    std::ifstream in(GameConfig::defaultPath());
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    replaceString(text, "http://127.0.0.1:18080/slot", service.url("/slot"));
+    replaceString(text, "http://127.0.0.1:18080/promo", service.url("/promo"));
+    const std::string config = tempDir() + "fake.json";
+    std::ofstream(config) << text;
+    std::string error;
+    ASSERT_TRUE(GameConfig::load(config, &error)) << error;
+}
+
+void OverlayTest::useDesktopHost(const std::string& pushToken) {
+    setSystemProperty("slotgame.writablePath", engine::FileUtils::shared().getWritablePath());
+    setSystemProperty("slotgame.pushToken", pushToken);
+    ASSERT_TRUE(bridgetest::callStaticVoid(bridgetest::attachedEnv(vm()), bridgetest::kDesktopHost,
+                                           "resetNotifications", "()V"));
+    VelLibController::setHostClassName(bridgetest::kDesktopHost);
+}
+
+void OverlayTest::setSystemProperty(const std::string& name, const std::string& value) {
+    JNIEnv* e = bridgetest::attachedEnv(vm());
+    jclass system = e->FindClass("java/lang/System");
+    jmethodID set = e->GetStaticMethodID(system, "setProperty",
+                                         "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;");
+    jstring n = jni::newString(e, name, "test").release();
+    jstring v = jni::newString(e, value, "test").release();
+    e->DeleteLocalRef(e->CallStaticObjectMethod(system, set, n, v));
+    ASSERT_FALSE(e->ExceptionCheck());
+    e->DeleteLocalRef(n);
+    e->DeleteLocalRef(v);
+    e->DeleteLocalRef(system);
+}
+
+std::vector<std::string> OverlayTest::desktopNotifications() {
+    std::vector<std::string> out;
+    JNIEnv* e = bridgetest::attachedEnv(vm());
+    jclass host = e->FindClass(bridgetest::kDesktopHost);
+    jmethodID get = e->GetStaticMethodID(host, "scheduledNotifications", "()[Ljava/lang/String;");
+    auto array = static_cast<jobjectArray>(e->CallStaticObjectMethod(host, get));
+    const jsize n = array ? e->GetArrayLength(array) : 0;
+    for (jsize i = 0; i < n; ++i) {
+        auto item = static_cast<jstring>(e->GetObjectArrayElement(array, i));
+        out.push_back(jni::toStdString(e, item));
+        e->DeleteLocalRef(item);
+    }
+    if (array)
+        e->DeleteLocalRef(array);
+    e->DeleteLocalRef(host);
+    return out;
+}
+
+void OverlayTest::showOnPlainScreen(engine::Node* overlay) {
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChild(CommonLayer::create());
+    if (overlay)
+        scene->getChildren().front()->addChild(overlay, 10);
+    engine::Director::shared().replaceScene(scene);
+    frame();
+}
+
+std::vector<engine::Node*> OverlayTest::all() const {
+    return find(engine::Director::shared().getRunningScene(), [](engine::Node*) { return true; });
+}
+
+std::vector<KvButtonSprite*> OverlayTest::buttons(engine::Node* root, const std::string& frameName) const {
+    std::vector<KvButtonSprite*> out;
+    for (engine::Node* n : framed(root, frameName))
+        if (auto* b = dynamic_cast<KvButtonSprite*>(n))
+            out.push_back(b);
+    return out;
+}
+
+void OverlayTest::tapNode(engine::Node* node) {
+    ASSERT_NE(node, nullptr);
+    tapAt(worldPosition(node));
+}
+
+bool OverlayTest::tapAndWait(engine::Node* node, const std::function<bool()>& done, float seconds) {
+    tapNode(node);
+    return runUntil(done, seconds);
+}
+
+} // namespace overlaytest
