@@ -4,8 +4,10 @@
 #include "KvLib/KvButtonSprite.h"
 #include "KvLib/KvNumberSprite.h"
 #include "core/Helpers.h"
+#include "core/SettingsKeys.h"
 #include "core/StaticVars.h"
 #include "engine/LabelBMFont.h"
+#include "engine/UserDefault.h"
 #include "ui/GalleryView.h"
 
 namespace {
@@ -82,6 +84,41 @@ TEST_F(Gift, ChoosingAMachineForFreeSpinsAndAWayBackWhenTheyCannotBeRedeemed) {
     tapMachine(2);
     frame();
     EXPECT_EQ(screenClass(), "GameScene");
+}
+
+TEST_F(Gift, AGiftRedeemedOnTheChosenMachineOpensItWithItsFreeSpins) {
+    set("level", 21);
+    ASSERT_TRUE(login());
+    useFakeService();
+    const int userId = StaticVars::s_userPacket->userId;
+    // The service credits the spins and names the machine in the third part of its message.
+    service.on("/slot/social/allowGift", [userId](const sessiontest::Seen&) {
+        return sessiontest::Reply{
+            200, R"({"result_packet":{"status":0,"message":"gift?4711?2"},"user_packet":{"user_id":")" +
+                     std::to_string(userId) +
+                     R"(","coins":"20000","level":"21","exp":"63000","min_exp":"63000","max_exp":"66000",)"
+                     R"("bonus_date":"600","free_spin":[0,5]}})"};
+    });
+    ASSERT_NE(showLobby(), nullptr);
+    lobby()->onGiftAllowed(4711);
+    tapMachine(2);
+    ASSERT_TRUE(runUntil([&] { return screenClass() == "GameScene"; }));
+    ASSERT_EQ(service.count("/slot/social/allowGift"), 1u);
+    EXPECT_EQ(service.seen("/slot/social/allowGift")[0].payload, std::to_string(userId) + "::4711::2");
+    EXPECT_EQ(StaticVars::s_userPacket->freeSpins, (std::vector<int>{0, 5}));
+    EXPECT_EQ(engine::UserDefault::shared().getIntegerForKey(SettingsKeys::kTheme), 2);
+}
+
+TEST_F(Gift, AReplyThatNamesNoMachineEndsTheGiftState) {
+    ASSERT_TRUE(login());
+    useFakeService();
+    service.reply("/slot/social/allowGift", R"({"result_packet":{"status":0,"message":"gift?4711"}})");
+    ASSERT_NE(showLobby(), nullptr);
+    lobby()->onGiftAllowed(4711);
+    tapMachine(1);
+    ASSERT_TRUE(runUntil([&] { return lobby() && lobby()->giftInboxId < 0; }));
+    EXPECT_EQ(screenClass(), "MainScene");
+    EXPECT_EQ(blind(), nullptr);
 }
 
 } // namespace
