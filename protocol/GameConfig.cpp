@@ -72,6 +72,17 @@ struct Reader {
         return true;
     }
 
+    // Optional; when given it must be long enough to sign with.
+    bool storeKey(const char* key, std::string& out) const {
+        if (!text(key, out))
+            return false;
+        if (!out.empty() && out.size() < GameConfig::kStoreKeyMinBytes) {
+            out.clear();
+            return fail(std::string(key) + " must have at least 16 bytes");
+        }
+        return true;
+    }
+
     bool secret(const char* key, std::string& out) const {
         if (!text(key, out))
             return false;
@@ -125,6 +136,7 @@ bool GameConfig::parseFile(const std::string& path, GameConfig* out, std::string
               r.text("socialPageUrl", c.socialPageUrl) && r.text("socialIconUrl", c.socialIconUrl) &&
               r.text("writablePath", c.writablePath) && r.text("resourcePath", c.resourcePath) &&
               r.text("hostClass", c.hostClass) && r.text("socialFixture", c.socialFixture) &&
+              r.text("storeServiceUrl", c.storeServiceUrl) && r.storeKey("storeKey", c.storeKey) &&
               r.words("textureArchiveKey", c.textureArchiveKey);
     if (!ok)
         return false;

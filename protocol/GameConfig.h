@@ -35,7 +35,13 @@ struct GameConfig {
     // The test social network that the desktop host and the reference service share; a relative path
     // is taken from the configuration file's folder.
     std::string socialFixture;
+    // The store the desktop host buys from: its address, and the key its receipts are signed with
+    // (HMAC-SHA256), which the game service checks them against. Only the service uses the key.
+    std::string storeServiceUrl;
+    std::string storeKey;
     std::array<uint32_t, 4> textureArchiveKey{};
+
+    static constexpr size_t kStoreKeyMinBytes = 16;
 
     static constexpr size_t kCipherBytes = 16;
 

@@ -1,7 +1,7 @@
 // slotserver: the reference game service and cross-promotion service.
 //
 //   slotserver [--config FILE] [--db FILE] [--port N] [--seed N] [--static DIR] [--catalogue FILE]
-//              [--social FILE]
+//              [--social FILE] [--offers FILE]
 //   slotserver simulate --machine N --spins COUNT [--seed S] [--lines L] [--bet B] [--catalogue FILE]
 //   slotserver admin --db FILE COMMAND ...            (slotserver admin prints its commands)
 
@@ -24,7 +24,7 @@ int usage(const char* problem) {
     std::fprintf(stderr,
                  "slotserver: %s\n"
                  "usage: slotserver [--config FILE] [--db FILE] [--port N] [--seed N] [--static DIR]\n"
-                 "                  [--catalogue FILE] [--social FILE]\n"
+                 "                  [--catalogue FILE] [--social FILE] [--offers FILE]\n"
                  "       slotserver simulate --machine N --spins COUNT [--seed S] [--lines L] [--bet B]\n"
                  "       slotserver admin --db FILE COMMAND ...\n",
                  problem);
@@ -104,6 +104,8 @@ int serveCommand(int argc, char** argv) {
             options.cataloguePath = v;
         } else if (arg == "--social") {
             options.socialPath = v;
+        } else if (arg == "--offers") {
+            options.offersPath = v;
         } else {
             return usage(("unknown option " + arg).c_str());
         }

@@ -23,7 +23,12 @@ enum Status : int {
     kStatusNotDue = 10,       // the periodic bonus is still counting down
     kStatusUnknownToken = 11, // the social network does not know the access token
     kStatusNothingPending = 12,
-    kStatusUnavailable = 13, // the service could not read or store the change; nothing changed
+    kStatusUnavailable = 13,    // the service could not read or store the change; nothing changed
+    kStatusUnknownBundle = 14,  // no products or store build for that bundle id
+    kStatusUnknownProduct = 15, // the store does not sell that product for the bundle
+    kStatusUnknownGame = 16,    // not a game of the cross-promotion service
+    kStatusLimit = 17,          // a gift to that friend was sent today already
+    kStatusBadReceipt = 18,     // a purchase log whose receipt is forged, altered or unreadable
 };
 
 // One HTTP answer.

@@ -84,8 +84,9 @@ struct Route {
 // Answers every request whose path starts with `prefix` and no route took (static files, pages).
 using PrefixHandler = std::function<Reply(ServiceContext&, std::string_view method, std::string_view rest)>;
 
-// Adds members of its own to the login reply (the sale event, the promotion).
-using LoginSection = std::function<void(ServiceContext&, StoreTx&, const AccountRow&, JsonOut&)>;
+// Adds members of its own to the login reply (the sale event, the promotion); the request is the login's.
+using LoginSection =
+    std::function<void(ServiceContext&, StoreTx&, const Request&, const AccountRow&, JsonOut&)>;
 
 class Router {
 public:

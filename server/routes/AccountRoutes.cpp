@@ -80,7 +80,7 @@ Reply login(ServiceContext& context, const Request& r) {
             writeThemePacket(j, context, tx);
             writeBetData(j, context.catalogue);
             for (const LoginSection& section : context.router->loginSections())
-                section(context, tx, *account, j);
+                section(context, tx, r, *account, j);
         });
     });
 }

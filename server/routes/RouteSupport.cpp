@@ -20,6 +20,41 @@ Reply unknownUser(int64_t userId) {
     return Reply::refuse(kStatusUnknownUser, "no account has user id " + std::to_string(userId));
 }
 
+namespace {
+
+std::string escapeHtml(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+Reply htmlPage(const std::string& title) {
+    return Reply::plain(
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + escapeHtml(title) +
+            "</title></head><body><h1>" + escapeHtml(title) +
+            "</h1><p>This page stands in for the real one on the reference service.</p></body></html>\n",
+        "text/html; charset=utf-8");
+}
+
 std::string groupedNumber(int64_t n) {
     std::string digits = std::to_string(n < 0 ? -n : n);
     std::string out;

@@ -17,6 +17,9 @@ Reply inTransaction(ServiceContext& context, const std::function<Reply(StoreTx&)
 // The refusal for a user id the service does not know.
 Reply unknownUser(int64_t userId);
 
+// A small HTML page with that title, for the addresses that stand in for store and social pages.
+Reply htmlPage(const std::string& title);
+
 // "12,345,678"
 std::string groupedNumber(int64_t n);
 // How long ago, for people: "just now", "5 minutes", "3 hours", "2 days".

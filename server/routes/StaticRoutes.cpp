@@ -2,6 +2,7 @@
 // store, review and social page address of the configuration, so that opening one shows something.
 
 #include "server/router/Router.h"
+#include "server/routes/RouteSupport.h"
 #include "server/service/ServiceContext.h"
 
 namespace slotserver {
@@ -12,37 +13,6 @@ std::string pathOf(const std::string& url) {
     const size_t scheme = url.find("://");
     const size_t slash = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
     return slash == std::string::npos ? std::string() : url.substr(slash);
-}
-
-std::string escapeHtml(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-Reply page(const std::string& title) {
-    return Reply::plain(
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + escapeHtml(title) +
-            "</title></head><body><h1>" + escapeHtml(title) +
-            "</h1><p>This page stands in for the real one on the reference service.</p></body></html>\n",
-        "text/html; charset=utf-8");
 }
 
 } // namespace
@@ -79,7 +49,7 @@ void registerStaticRoutes(Router& router) {
             continue;
         router.addPrefix(Service::Root, path,
                          [title = p.title](ServiceContext&, std::string_view, std::string_view rest) {
-                             return rest.empty() ? page(title) : Reply::httpError(404);
+                             return rest.empty() ? htmlPage(title) : Reply::httpError(404);
                          });
     }
 }

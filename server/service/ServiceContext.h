@@ -3,6 +3,7 @@
 #include "protocol/GameConfig.h"
 #include "server/game/Catalogue.h"
 #include "server/service/Clock.h"
+#include "server/service/Offers.h"
 #include "server/service/Random.h"
 #include "server/service/SocialFixture.h"
 #include "server/service/StaticFiles.h"
@@ -22,6 +23,7 @@ class Router;
 struct ServiceContext {
     GameConfig config;
     Catalogue catalogue;
+    Offers offers;
     SocialFixture social;
     StaticFiles files;
     std::unique_ptr<Store> store;
@@ -31,6 +33,7 @@ struct ServiceContext {
     std::string baseUrl;         // "http://127.0.0.1:PORT", once the port is bound
     std::string gamePrefix;      // the path of the configured game-service address, "/slot"
     std::string promotionPrefix; // the path of the configured cross-promotion address, "/promo"
+    std::string storePrefix;     // the path of the configured store address, "/store"
 
     int64_t now() const { return clock->now(); }
     // Address of a file the service hands out ("downloads/theme5.zip").

@@ -2,6 +2,7 @@
 
 #include "server/router/Router.h"
 #include "server/routes/RouteGroups.h"
+#include "server/service/SocialPlayers.h"
 
 #include <httplib.h>
 #include <sys/socket.h>
@@ -30,6 +31,7 @@ ServiceOptions ServiceOptions::defaults() {
     o.dbPath = std::string(SLOTSERVER_BUILD_DIR) + "/slotserver.db";
     o.staticDir = std::string(SLOTSERVER_BUILD_DIR) + "/res";
     o.cataloguePath = std::string(SLOTSERVER_SOURCE_DIR) + "/catalogue.json";
+    o.offersPath = std::string(SLOTSERVER_SOURCE_DIR) + "/offers.json";
     return o;
 }
 
@@ -81,6 +83,18 @@ bool SlotService::start(std::string* error) {
     }
     if (!loadCatalogue(m_options.cataloguePath, &m_context.catalogue, &why))
         return false;
+    if (!loadOffers(m_options.offersPath, &m_context.offers, &why))
+        return false;
+    // The store is optional: without an address of its own it answers under "/store".
+    int storePort = 0;
+    m_context.storePrefix = "/store";
+    if (!m_context.config.storeServiceUrl.empty() &&
+        !splitServiceUrl(m_context.config.storeServiceUrl, &storePort, &m_context.storePrefix)) {
+        why = "config: storeServiceUrl is not an http address";
+        return false;
+    }
+    if (m_context.config.storeKey.empty())
+        std::fprintf(stderr, "slotserver: the configuration has no storeKey: every purchase is refused\n");
     const std::string social =
         !m_options.socialPath.empty() ? m_options.socialPath : m_context.config.socialFixture;
     if (social.empty()) {
@@ -99,6 +113,8 @@ bool SlotService::start(std::string* error) {
         std::filesystem::create_directories(dbFolder, ec);
     m_context.store = openSqliteStore(m_options.dbPath, &why);
     if (!m_context.store)
+        return false;
+    if (!seedSocialPlayers(m_context, &why))
         return false;
     m_context.random = std::make_unique<Random>(m_options.seed ? *m_options.seed : Random::freshSeed());
 

@@ -25,12 +25,13 @@ struct ServiceOptions {
     std::optional<uint64_t> seed;
     std::string staticDir;        // the generated resources (archives under downloads/)
     std::string cataloguePath;    // the machines
+    std::string offersPath;       // the shop, the sale event and the cross-promotion
     std::string socialPath;       // the test social network; "" for the configuration's
     const Clock* clock = nullptr; // the system clock when null
     bool listen = true;           // false: everything but the HTTP server, for handle() alone
 
     // The built-in places: the default configuration, the database and resources under the build folder,
-    // the catalogue and social fixture of the source tree.
+    // the catalogue, offers and social fixture of the source tree.
     static ServiceOptions defaults();
 };
 

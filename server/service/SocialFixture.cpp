@@ -37,6 +37,19 @@ bool SocialFixture::load(const std::string& path, std::string* error) {
             *error = "social fixture " + path + ": every account needs an access_token and a social_id";
             return false;
         }
+        if (a.HasMember("plays_at_level")) {
+            if (!a["plays_at_level"].IsInt() || a["plays_at_level"].GetInt() < 0) {
+                *error = "social fixture " + path + ": plays_at_level must be a level";
+                return false;
+            }
+            s.playsAtLevel = a["plays_at_level"].GetInt();
+        }
+        for (const SocialAccount& other : accounts) {
+            if (other.accessToken == s.accessToken || other.socialId == s.socialId) {
+                *error = "social fixture " + path + ": two accounts share an access_token or a social_id";
+                return false;
+            }
+        }
         if (a.HasMember("friends") && a["friends"].IsArray()) {
             for (const auto& f : a["friends"].GetArray()) {
                 if (f.IsString())

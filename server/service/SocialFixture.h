@@ -16,6 +16,7 @@ struct SocialAccount {
     std::string lastName;
     std::string picture;              // a file under the service's pictures, or a full address
     std::vector<std::string> friends; // social ids
+    int playsAtLevel = 0;             // a player of the game from the start, at this level; 0: not yet
 };
 
 class SocialFixture {

@@ -92,6 +92,50 @@ CREATE INDEX inbox_by_recipient ON inbox(to_social_id);
 DROP INDEX spins_by_user;
 DROP INDEX ledger_by_user;
 )sql",
+    // 3: gifts between friends, credited store orders, rewards offered and claimed, and what is known of
+    // devices (push tokens, the games each registered, the promotions each followed).
+    R"sql(
+CREATE TABLE gifts_sent(
+    from_social_id TEXT NOT NULL,
+    to_social_id TEXT NOT NULL,
+    day INTEGER NOT NULL,
+    at INTEGER NOT NULL,
+    PRIMARY KEY(from_social_id, to_social_id, day)) WITHOUT ROWID;
+CREATE TABLE orders(
+    order_id TEXT PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES accounts(user_id),
+    bundle_id TEXT NOT NULL,
+    product_id TEXT NOT NULL,
+    coins INTEGER NOT NULL,
+    gems INTEGER NOT NULL,
+    at INTEGER NOT NULL) WITHOUT ROWID;
+CREATE TABLE reward_claims(
+    user_id INTEGER NOT NULL REFERENCES accounts(user_id),
+    kind TEXT NOT NULL,
+    reward TEXT NOT NULL,
+    offered_at INTEGER NOT NULL DEFAULT 0,
+    claimed_at INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY(user_id, kind, reward)) WITHOUT ROWID;
+CREATE TABLE push_tokens(
+    device_id TEXT PRIMARY KEY,
+    token TEXT NOT NULL,
+    bundle_id TEXT NOT NULL,
+    language TEXT NOT NULL,
+    app_version TEXT NOT NULL,
+    at INTEGER NOT NULL) WITHOUT ROWID;
+CREATE TABLE device_games(
+    device_id TEXT NOT NULL,
+    game_id TEXT NOT NULL,
+    at INTEGER NOT NULL,
+    PRIMARY KEY(device_id, game_id)) WITHOUT ROWID;
+CREATE TABLE promotion_follows(
+    device_id TEXT NOT NULL,
+    game_id TEXT NOT NULL,
+    at INTEGER NOT NULL,
+    rewarded_user INTEGER NOT NULL DEFAULT 0,
+    rewarded_at INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY(device_id, game_id)) WITHOUT ROWID;
+)sql",
 };
 
 } // namespace

@@ -15,11 +15,16 @@ namespace {
 class SqliteTx : public StoreTx {
 public:
     explicit SqliteTx(SqliteConnection& db)
-        : m_db(db), m_accounts(db), m_play(db), m_controls(db), m_inbox(db) {}
+        : m_db(db), m_accounts(db), m_play(db), m_controls(db), m_inbox(db), m_social(db), m_orders(db),
+          m_rewards(db), m_devices(db) {}
     AccountTable& accounts() override { return m_accounts; }
     PlayTable& play() override { return m_play; }
     ControlTable& controls() override { return m_controls; }
     InboxTable& inbox() override { return m_inbox; }
+    SocialTable& social() override { return m_social; }
+    OrderTable& orders() override { return m_orders; }
+    RewardTable& rewards() override { return m_rewards; }
+    DeviceTable& devices() override { return m_devices; }
     bool failed() const override { return m_db.failed(); }
 
 private:
@@ -28,6 +33,10 @@ private:
     SqlitePlay m_play;
     SqliteControls m_controls;
     SqliteInbox m_inbox;
+    SqliteSocial m_social;
+    SqliteOrders m_orders;
+    SqliteRewards m_rewards;
+    SqliteDevices m_devices;
 };
 
 // One connection writes, on a thread of its own. Writers hand it their work and wait: it takes every

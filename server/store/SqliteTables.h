@@ -69,4 +69,53 @@ private:
     SqliteConnection& m_db;
 };
 
+class SqliteSocial : public SocialTable {
+public:
+    explicit SqliteSocial(SqliteConnection& db) : m_db(db) {}
+    bool recordGift(std::string_view fromSocialId, std::string_view toSocialId, int64_t day,
+                    int64_t at) override;
+    bool giftSent(std::string_view fromSocialId, std::string_view toSocialId, int64_t day) override;
+    std::vector<LeaderRow> leaders(int limit) override;
+
+private:
+    SqliteConnection& m_db;
+};
+
+class SqliteOrders : public OrderTable {
+public:
+    explicit SqliteOrders(SqliteConnection& db) : m_db(db) {}
+    std::optional<OrderRow> byOrderId(std::string_view orderId) override;
+    bool add(const OrderRow& row) override;
+
+private:
+    SqliteConnection& m_db;
+};
+
+class SqliteRewards : public RewardTable {
+public:
+    explicit SqliteRewards(SqliteConnection& db) : m_db(db) {}
+    std::optional<RewardRow> find(int64_t userId, std::string_view kind, std::string_view reward) override;
+    bool offer(int64_t userId, std::string_view kind, std::string_view reward, int64_t at) override;
+    bool claim(int64_t userId, std::string_view kind, std::string_view reward, int64_t at) override;
+
+private:
+    SqliteConnection& m_db;
+};
+
+class SqliteDevices : public DeviceTable {
+public:
+    explicit SqliteDevices(SqliteConnection& db) : m_db(db) {}
+    bool setPushToken(const PushRow& row) override;
+    std::optional<PushRow> pushToken(std::string_view deviceId) override;
+    bool registerGame(std::string_view deviceId, std::string_view gameId, int64_t at) override;
+    bool hasGame(std::string_view deviceId, std::string_view gameId) override;
+    bool recordPromotion(std::string_view deviceId, std::string_view gameId, int64_t at) override;
+    std::vector<std::string> rewardablePromotions(std::string_view deviceId) override;
+    bool markPromotionRewarded(std::string_view deviceId, std::string_view gameId, int64_t userId,
+                               int64_t at) override;
+
+private:
+    SqliteConnection& m_db;
+};
+
 } // namespace slotserver

@@ -10,8 +10,12 @@
 
 #include "server/store/AccountTable.h"
 #include "server/store/ControlTable.h"
+#include "server/store/DeviceTable.h"
 #include "server/store/InboxTable.h"
+#include "server/store/OrderTable.h"
 #include "server/store/PlayTable.h"
+#include "server/store/RewardTable.h"
+#include "server/store/SocialTable.h"
 
 #include <functional>
 #include <memory>
@@ -28,6 +32,10 @@ public:
     virtual PlayTable& play() = 0;
     virtual ControlTable& controls() = 0;
     virtual InboxTable& inbox() = 0;
+    virtual SocialTable& social() = 0;
+    virtual OrderTable& orders() = 0;
+    virtual RewardTable& rewards() = 0;
+    virtual DeviceTable& devices() = 0;
     virtual bool failed() const = 0;
 };
 

@@ -67,6 +67,10 @@ std::string TestService::promotionServiceUrl() const {
     return baseUrl() + m_service->context().promotionPrefix;
 }
 
+std::string TestService::storeServiceUrl() const {
+    return baseUrl() + m_service->context().storePrefix;
+}
+
 std::string TestService::writeGameConfig(const std::string& folder) const {
     std::ifstream in(GameConfig::defaultPath(), std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -83,6 +87,7 @@ std::string TestService::writeGameConfig(const std::string& folder) const {
     };
     put("gameServiceUrl", gameServiceUrl());
     put("promotionServiceUrl", promotionServiceUrl());
+    put("storeServiceUrl", storeServiceUrl());
     // Absolute, so the copy finds the social network wherever it is written.
     put("socialFixture", m_service->context().config.socialFixture.empty()
                              ? std::string(SLOT_SOURCE_DIR) + "/server/fixtures/social.json"

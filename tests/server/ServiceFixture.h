@@ -38,10 +38,11 @@ public:
     std::string baseUrl() const { return m_service->baseUrl(); } // "http://127.0.0.1:PORT"
     std::string gameServiceUrl() const;                          // ... + "/slot"
     std::string promotionServiceUrl() const;                     // ... + "/promo"
+    std::string storeServiceUrl() const;                         // ... + "/store"
     const std::string& folder() const { return m_folder; }       // the temporary folder, ends with "/"
     std::string dbPath() const { return m_folder + "slotserver.db"; }
 
-    // A copy of the game's configuration with both service addresses pointing here, written into
+    // A copy of the game's configuration with the service and store addresses pointing here, written into
     // `folder` (the service's own folder when empty); its path.
     std::string writeGameConfig(const std::string& folder = "") const;
     // The same, loaded as the game's configuration in force (GameConfig::load).

@@ -12,3 +12,6 @@ add_dependencies(server_server_tests slotserver)
 if(TARGET resources)
     add_dependencies(server_server_tests resources)
 endif()
+# The shop, event and picture tests check the replies against the game's own resource manifest.
+target_link_libraries(server_server_tests PRIVATE assetmanifest)
+target_compile_definitions(server_server_tests PRIVATE SLOT_ASSET_MANIFEST="${SLOT_ASSET_MANIFEST}")

@@ -87,13 +87,23 @@ TEST_F(Login, ASocialTokenLinksTheDevicesGuestAccount) {
 }
 
 TEST_F(Login, AnUnknownTokenOrAnEmptyDeviceIsRefusedAndCreatesNothing) {
+    // The social network's players have their accounts from the start; nothing may follow them.
+    auto accounts = [this] {
+        int n = 0;
+        std::string json;
+        std::string error;
+        while (service.admin().show(std::to_string(n + 1), &json, &error))
+            ++n;
+        return n;
+    };
+    const int before = accounts();
     EXPECT_EQ(status(request(kRequestLoginUser, loginPayload("device-f", "tok-nobody"))),
               slotserver::kStatusUnknownToken);
     EXPECT_EQ(status(request(kRequestLoginUser, loginPayload(""))), slotserver::kStatusBadFields);
     std::string json;
     std::string error;
     EXPECT_FALSE(service.admin().show("device-f", &json, &error));
-    EXPECT_FALSE(service.admin().show("1", &json, &error)) << "no account was created at all";
+    EXPECT_EQ(accounts(), before) << "no account was created at all";
 }
 
 TEST_F(Login, TheServerCheckCarriesTheNoticesTheControlsSet) {

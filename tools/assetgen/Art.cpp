@@ -437,10 +437,10 @@ Image mask(const Entry& e) {
     return img;
 }
 
-Image portrait(const Entry& e, Fonts& fonts) {
+Image portrait(const Entry& e, const Style& st, Fonts& fonts) {
     Image img(e.width, e.height);
     float w = static_cast<float>(e.width), h = static_cast<float>(e.height);
-    fillCircle(img, w / 2, h / 2, std::min(w, h) / 2, {150, 160, 175, 255});
+    fillCircle(img, w / 2, h / 2, std::min(w, h) / 2, paramColour(e, st, {150, 160, 175, 255}));
     fillCircle(img, w / 2, h * 0.4f, w * 0.18f, {220, 225, 235, 255});
     fillEllipse(img, w / 2, h * 0.82f, w * 0.3f, h * 0.2f, {220, 225, 235, 255});
     drawText(img, fonts, e.label, w * 0.35f, h * 0.28f, w * 0.3f, h * 0.25f,
@@ -964,7 +964,7 @@ Image drawArt(const Entry& e, Fonts& fonts, std::string* error) {
         return mask(e);
     }
     if (s == "portrait") {
-        return portrait(e, fonts);
+        return portrait(e, st, fonts);
     }
     if (s == "symbol") {
         return symbol(e, st, fonts);
