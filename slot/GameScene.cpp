@@ -19,6 +19,7 @@
 #include "engine/SpriteFrameCache.h"
 #include "engine/TextureCache.h"
 #include "engine/UserDefault.h"
+#include "overlays/ShopLayer.h"
 #include "protocol/GameConfig.h"
 #include "protocol/HttpUtil.h"
 #include "protocol/Payloads.h"
@@ -595,12 +596,12 @@ void GameScene::menuActionSetting(engine::Ref*) {
 }
 
 void GameScene::menuActionBuyCoins(engine::Ref*) {
-    if (engine::Node* shop = ScreenLinks::shopLayer(ScreenLinks::kShopTabCoins))
+    if (engine::Node* shop = ScreenLinks::shopLayer(kShopTabCoins))
         addChild(shop, kZOrderOverlay);
 }
 
 void GameScene::menuActionBuyGems(engine::Ref*) {
-    if (engine::Node* shop = ScreenLinks::shopLayer(ScreenLinks::kShopTabGems))
+    if (engine::Node* shop = ScreenLinks::shopLayer(kShopTabGems))
         addChild(shop, kZOrderOverlay);
 }
 

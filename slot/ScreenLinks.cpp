@@ -1,18 +1,10 @@
 #include "slot/ScreenLinks.h"
 
 #include "engine/Scene.h"
+#include "overlays/SettingLayer.h"
+#include "overlays/ShopLayer.h"
 #include "scenes/MainScene.h"
 #include "ui/GalleryView.h"
-
-// The overlays join when their folder has them.
-#if __has_include("overlays/ShopLayer.h")
-#include "overlays/ShopLayer.h"
-#define SLOT_HAS_SHOP 1
-#endif
-#if __has_include("overlays/SettingLayer.h")
-#include "overlays/SettingLayer.h"
-#define SLOT_HAS_SETTINGS 1
-#endif
 
 namespace ScreenLinks {
 
@@ -21,20 +13,11 @@ engine::Scene* lobbyScene() {
 }
 
 engine::Node* shopLayer(int tab) {
-#ifdef SLOT_HAS_SHOP
-    return ShopLayer::create(static_cast<kShopTab>(tab));
-#else
-    (void)tab;
-    return nullptr;
-#endif
+    return ShopLayer::create(tab == kShopTabGems ? kShopTabGems : kShopTabCoins);
 }
 
 engine::Node* settingLayer() {
-#ifdef SLOT_HAS_SETTINGS
     return SettingLayer::create();
-#else
-    return nullptr;
-#endif
 }
 
 bool openMachineFromLobby(engine::Scene* lobby, int index) {

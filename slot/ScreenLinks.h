@@ -6,14 +6,11 @@ class Scene;
 } // namespace engine
 
 // The screens of other folders that the machine opens: the lobby it returns to, the shop and the
-// settings overlay. Each is null while its screen is not part of the build.
+// settings overlay.
 namespace ScreenLinks {
 
-inline constexpr int kShopTabCoins = 2001;
-inline constexpr int kShopTabGems = 2002;
-
 engine::Scene* lobbyScene();
-engine::Node* shopLayer(int tab);
+engine::Node* shopLayer(int tab); // 2001 coins, 2002 gems
 engine::Node* settingLayer();
 // The lobby's gallery moved to machine tile `index` and that tile pressed, on a lobby scene made by
 // lobbyScene(); false when the scene holds no lobby.

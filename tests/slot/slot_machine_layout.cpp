@@ -6,6 +6,7 @@
 #include "core/SettingsKeys.h"
 #include "engine/ProgressTimer.h"
 #include "engine/SpriteFrameCache.h"
+#include "overlays/ShopLayer.h"
 
 using namespace slottest;
 
@@ -293,6 +294,36 @@ TEST_F(Layout, TheSettingsButtonOnlyFitsBesideAWideDesignArea) {
             EXPECT_EQ(setting->getPosition(), engine::Vec2(1000, 610));
         }
         engine::Director::shared().reset();
+    }
+}
+
+TEST_F(Layout, TheTopBarOpensItsOverlaysOverTheMachine) {
+    engine::Director::shared().setFrameSize(1136, 640); // room for the settings button
+    struct Case {
+        const char* button;
+        const char* overlay;
+        int z;
+    } cases[] = {
+        {"btn_buy.png", "ShopLayer", 10},
+        {"btn_gem_plus.png", "ShopLayer", 10},
+        {"btn_setting.png", "SettingLayer", 10},
+        {"btn_payouts.png", "PayoutLayer", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        ASSERT_TRUE(open(3));
+        press(dynamic_cast<KvButtonSprite*>(oneWithFrame(game->contentNode.get(), c.button)));
+        std::vector<engine::Node*> opened;
+        for (auto& child : game->getChildren())
+            if (std::string(child->className()) == c.overlay)
+                opened.push_back(child.get());
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0]->getZOrder(), c.z);
+        if (auto* shop = dynamic_cast<ShopLayer*>(opened[0])) {
+            EXPECT_EQ(shop->tab, std::string(c.button) == "btn_buy.png" ? kShopTabCoins : kShopTabGems);
+        }
+        engine::Director::shared().reset();
+        until([] { return KvHttpTransport::runningExchanges() == 0; });
     }
 }
 

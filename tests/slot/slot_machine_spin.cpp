@@ -4,6 +4,7 @@
 
 #include "GameFixture.h"
 
+#include "overlays/ShopLayer.h"
 #include "slot/BonusHandOver.h"
 
 using namespace slottest;
@@ -110,6 +111,11 @@ TEST_F(Spin, TooFewCoinsSendNothingAndStopAutoSpin) {
     EXPECT_FALSE(game->getSlotPanel()->isSpinning());
     EXPECT_TRUE(service.spins().empty());
     EXPECT_TRUE(game->getSpinButton()->isEnable());
+    // The coin shop opens over the machine instead.
+    auto shops = all<ShopLayer>(game);
+    ASSERT_EQ(shops.size(), 1u);
+    EXPECT_EQ(shops[0]->tab, kShopTabCoins);
+    EXPECT_EQ(shops[0]->getZOrder(), 10);
 }
 
 TEST_F(Spin, BetMaxTakesTheLargestAffordableBetAndSpins) {
@@ -141,6 +147,7 @@ TEST_F(Spin, BetMaxTakesTheLargestAffordableBetAndSpins) {
             frames(3, 0);
             EXPECT_FALSE(game->getSlotPanel()->isSpinning());
             EXPECT_EQ(service.spins().size(), sent);
+            EXPECT_EQ(all<ShopLayer>(game).size(), 1u);
         }
         engine::Director::shared().reset();
         until([] { return KvHttpTransport::runningExchanges() == 0; });

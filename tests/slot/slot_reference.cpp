@@ -146,7 +146,8 @@ TEST_F(Reference, ALevelUpShowsItsPopupAndThenTheMachineItUnlocks) {
 
 TEST_F(Reference, TheLobbyButtonGoesBackToTheLobby) {
     ASSERT_TRUE(open(2));
-    KvButtonSprite* lobby = dynamic_cast<KvButtonSprite*>(oneWithFrame(game->contentNode.get(), "btn_lobby.png"));
+    KvButtonSprite* lobby =
+        dynamic_cast<KvButtonSprite*>(oneWithFrame(game->contentNode.get(), "btn_lobby.png"));
     ASSERT_TRUE(lobby);
     const engine::Vec2 at = lobby->convertToWorldSpaceAR({0, 0});
     tap(at.x, at.y);
