@@ -76,6 +76,7 @@ TEST_F(Bonus, CountdownReachesZeroThenACollectionAddsItsCoinsAndStartsAgain) {
     EXPECT_FALSE(bonus()->isEnable());
     EXPECT_EQ(countdown(), "00:10:00");
     EXPECT_EQ(bars(), (std::vector<bool>{true, true, true, true, false}));
+    shot("counting_down");
     // The coins count up to the new amount.
     ASSERT_TRUE(runUntil([&] { return lobby()->coinLabel->getString() == toScoreString(before + 200); }, 5));
 }

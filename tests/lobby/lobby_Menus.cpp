@@ -109,6 +109,7 @@ TEST_F(Menus, InboxBadgeFollowsTheMessageCount) {
     EXPECT_EQ(l->messageCountLabel->getColor(), (engine::Color3B{255, 255, 255}));
     EXPECT_EQ(framed(l->socialButton.get(), "socialmsg_bg1.png").size(), 1u);
     EXPECT_GT(l->messageBadge->numberOfRunningActions(), 0u) << "the badge bobs";
+    shot("badge");
 
     struct Case {
         int count;
@@ -167,6 +168,7 @@ TEST_F(Menus, SaleButtonCountsDownGoesAtTheEndAndComesBackWithANewSale) {
     EXPECT_GT(sale()->numberOfRunningActions(), 0u) << "the sale button animates";
     ASSERT_TRUE(lobby()->saleTimeLabel);
     EXPECT_EQ(lobby()->saleTimeLabel->getString(), "00:00:03");
+    shot("sale");
     frame(1.0f);
     EXPECT_EQ(lobby()->saleTimeLabel->getString(), "00:00:02");
     frame(1.0f);

@@ -103,6 +103,16 @@ Image button(const Entry& e, const Style& st, Fonts& fonts, bool round, int anim
     std::string text = upper(e.label);
     Rgba ink = disabled ? Rgba{210, 210, 210, 255} : kWhite;
     float inset = round ? std::min(w, h) * 0.18f : 10;
+    // "TEXT@left": the label keeps to the left part, leaving the rest to what the game draws on it.
+    const std::string kLeftMark = "@LEFT";
+    if (text.size() > kLeftMark.size() &&
+        text.compare(text.size() - kLeftMark.size(), kLeftMark.size(), kLeftMark) == 0) {
+        text.erase(text.size() - kLeftMark.size());
+        TextStyle t = label(static_cast<int>(h * 0.42f), ink, 1);
+        t.align = Align::Left;
+        drawText(img, fonts, text, inset, 4, w * 0.42f - inset, h - 8, t);
+        return img;
+    }
     drawText(img, fonts, text, inset, 4, w - 2 * inset, h - 8, label(static_cast<int>(h * 0.42f), ink, 1));
     return img;
 }
