@@ -2,6 +2,7 @@
 #include "server/store/SqliteTables.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -48,8 +49,10 @@ private:
 // pool and never wait for the writer.
 class SqliteStore : public Store {
 public:
-    SqliteStore(std::string path, std::unique_ptr<SqliteConnection> writer)
-        : m_path(std::move(path)), m_writer(std::move(writer)), m_thread([this] { writeLoop(); }) {}
+    SqliteStore(std::string path, std::unique_ptr<SqliteConnection> writer,
+                std::unique_ptr<SqliteConnection> checkpointer)
+        : m_path(std::move(path)), m_writer(std::move(writer)), m_checkpointer(std::move(checkpointer)),
+          m_thread([this] { writeLoop(); }), m_checkpoints([this] { checkpointLoop(); }) {}
 
     ~SqliteStore() override {
         {
@@ -57,7 +60,9 @@ public:
             m_stopping = true;
         }
         m_queued.notify_all();
+        m_stopWaiting.notify_all();
         m_thread.join();
+        m_checkpoints.join();
     }
 
     bool write(const std::function<bool(StoreTx&)>& work) override {
@@ -107,6 +112,7 @@ private:
         std::condition_variable finished;
     };
     static constexpr size_t kMostPerCommit = 256;
+    static constexpr std::chrono::milliseconds kCheckpointEvery{200};
 
     void writeLoop() {
         std::vector<Job*> batch;
@@ -160,6 +166,17 @@ private:
         }
     }
 
+    // Copies the log into the database file now and then, on a connection of its own: done by the writer
+    // at a commit, as SQLite would, the copy and its disk flush would hold up every waiting request.
+    void checkpointLoop() {
+        std::unique_lock lock(m_queueLock);
+        while (!m_stopWaiting.wait_for(lock, kCheckpointEvery, [this] { return m_stopping; })) {
+            lock.unlock();
+            m_checkpointer->run("PRAGMA wal_checkpoint(PASSIVE)");
+            lock.lock();
+        }
+    }
+
     std::unique_ptr<SqliteConnection> takeReader() {
         {
             std::lock_guard lock(m_poolLock);
@@ -182,11 +199,14 @@ private:
 
     std::string m_path;
     std::unique_ptr<SqliteConnection> m_writer;
+    std::unique_ptr<SqliteConnection> m_checkpointer;
     std::mutex m_queueLock;
-    std::condition_variable m_queued;
+    std::condition_variable m_queued;      // the writer's: work is waiting
+    std::condition_variable m_stopWaiting; // the checkpointer's: the store is closing
     std::vector<Job*> m_queue;
     bool m_stopping = false;
-    std::thread m_thread; // last: it starts once everything above exists
+    std::thread m_thread; // the threads last: they start once everything above exists
+    std::thread m_checkpoints;
     std::mutex m_poolLock;
     std::vector<std::unique_ptr<SqliteConnection>> m_readers;
 };
@@ -203,7 +223,10 @@ std::unique_ptr<Store> openSqliteStore(const std::string& path, std::string* err
         why = path + ": " + why;
         return nullptr;
     }
-    return std::make_unique<SqliteStore>(path, std::move(writer));
+    std::unique_ptr<SqliteConnection> checkpointer = SqliteConnection::open(path, &why);
+    if (!checkpointer || !writer->exec("PRAGMA wal_autocheckpoint=0"))
+        return nullptr;
+    return std::make_unique<SqliteStore>(path, std::move(writer), std::move(checkpointer));
 }
 
 } // namespace slotserver

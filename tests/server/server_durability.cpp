@@ -7,6 +7,7 @@
 #include "protocol/EncryptUtil.h"
 #include "protocol/GameConfig.h"
 #include "protocol/HttpUtil.h"
+#include "server/game/Catalogue.h"
 #include "server/store/Store.h"
 
 #include <gtest/gtest.h>
@@ -109,11 +110,17 @@ bool readTotals(const std::string& db, int userId, Totals* t, std::string* integ
     return ok;
 }
 
-// What the levels passed paid: reaching level L pays 500 x L (the catalogue's level_up_bonus).
+// What the levels passed paid, by the catalogue's rule.
 int64_t levelBonuses(int level) {
+    static const slotserver::Catalogue catalogue = [] {
+        slotserver::Catalogue c;
+        std::string error;
+        EXPECT_TRUE(slotserver::loadCatalogue(SLOT_SOURCE_DIR "/server/catalogue.json", &c, &error)) << error;
+        return c;
+    }();
     int64_t sum = 0;
-    for (int l = 2; l <= level; ++l)
-        sum += 500 * l;
+    for (int l = catalogue.startLevel + 1; l <= level; ++l)
+        sum += catalogue.levelBonus(l);
     return sum;
 }
 
