@@ -91,4 +91,30 @@ quit
     EXPECT_EQ(serviceCoins(), 20000 - 10 + 20 - 10 + 780);
 }
 
+TEST_F(Machine, EveryMachineOfTheLobbyOpensAndSpins) {
+    // A first start makes the account; then it is raised to the level that opens every machine.
+    auto first = play("until layer MainScene 60\nquit\n");
+    ASSERT_EQ(first.status, 0) << first.report();
+    std::ifstream file(writableFolder() + "device_id");
+    std::string device;
+    std::getline(file, device);
+    ASSERT_TRUE(admin({"set", device, "level", "21"}));
+    ASSERT_TRUE(admin({"set", device, "coins", "1000000"}));
+
+    // Each machine in turn from the gallery's middle: in, one spin to rest, back, and on to the next.
+    std::ostringstream script;
+    script << "until layer MainScene 60\nwait 1\n";
+    for (int m = 1; m <= 12; ++m)
+        script << "tap frame data/machine" << m << ".png\n"
+               << "until layer GameScene 30\nwait 1\ntap 873 55\nwait 1\n"
+               << "until frame btn_spin_0.png 20\n"
+               << "shot machine" << m << ".png\n"
+               << "tap 63 610\nuntil layer MainScene 10\nwait 1\ntap frame btn_lobby_right.png\nwait 1.5\n";
+    script << "quit\n";
+    auto run = play(script.str());
+    ASSERT_EQ(run.status, 0) << run.report();
+    // Each spin came to rest with the spin button idle again: none of them failed.
+    EXPECT_EQ(run.shots.size(), 12u) << run.report();
+}
+
 } // namespace
