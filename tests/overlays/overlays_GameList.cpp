@@ -1,0 +1,92 @@
+// The lobby's cross-promotion list: opened from the lobby's game-list button, its play button tries the
+// game's launch names through the host and falls back to the store page, which its install button
+// opens after the install report.
+#include "OverlayFixture.h"
+
+#include "KvLib/KvGameList.h"
+#include "KvLib/KvPromoButton.h"
+#include "KvLib/KvScrollView.h"
+#include "protocol/EncryptUtil.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr const char* kList = R"({"result_packet":{"status":0,"message":""},"game_packet":[
+    {"game_title":"Poker","download_url":"http://store/poker","game_id":"301","url_scheme":"kvpoker,kvpokerhd","isInstalled":true},
+    {"game_title":"Bingo","download_url":"http://store/bingo","game_id":"302","url_scheme":"kvbingo","isInstalled":false}]})";
+
+class LobbyGameList : public overlaytest::OverlayTest {
+protected:
+    KvGameList* openList() {
+        MainScene* lobby = openLobby();
+        EXPECT_NE(lobby, nullptr);
+        useFakeGameService();
+        service.reply("/promo/promotion/getGameList", kList);
+        service.reply("/promo/promotion/setPromotionGame", "{}");
+        lobby->showGameList(nullptr);
+        KvGameList* list = first<KvGameList>();
+        EXPECT_NE(list, nullptr);
+        EXPECT_TRUE(runUntil([&] { return list && list->getListView(); }));
+        frames(30);
+        return list;
+    }
+    static KvPromoButton* button(KvGameList* list, size_t row) {
+        Node* r = list->getListView()->getChildrenNode().at(row).get();
+        for (const auto& c : r->getChildren())
+            if (auto* b = dynamic_cast<KvPromoButton*>(c.get()))
+                return b;
+        return nullptr;
+    }
+    std::vector<std::string> appCalls() {
+        std::vector<std::string> out;
+        for (const std::string& c : hostCalls())
+            if (c.rfind("runApplication", 0) == 0 || c.rfind("openURL", 0) == 0)
+                out.push_back(c);
+        return out;
+    }
+};
+
+TEST_F(LobbyGameList, OpensOnTheLobbyWithTheGamesOfThePromotionService) {
+    KvGameList* list = openList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getParent(), lobby()->contentNode.get());
+    EXPECT_EQ(list->getZOrder(), 100);
+    EXPECT_EQ(list->getPosition(), Vec2(480, 320));
+    const auto seen = service.seen("/promo/promotion/getGameList");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].payload, "device-0042::889987969::android::en");
+    EXPECT_EQ(list->games.size(), 2u);
+    shot("list");
+}
+
+TEST_F(LobbyGameList, PlayTriesEachLaunchNameThenTheStorePage) {
+    KvGameList* list = openList();
+    ASSERT_NE(list, nullptr);
+    hostCalls();
+    tapNode(button(list, 0));
+    frames(2);
+    // The test host starts nothing: both names are tried, then the store page opens.
+    EXPECT_EQ(appCalls(), (std::vector<std::string>{"runApplication(kvpoker)", "runApplication(kvpokerhd)",
+                                                    "openURL(http://store/poker|false)"}));
+    EXPECT_TRUE(service.seen("/promo/promotion/setPromotionGame").empty());
+}
+
+TEST_F(LobbyGameList, InstallOpensTheStorePageOnceTheReportHasEnded) {
+    KvGameList* list = openList();
+    ASSERT_NE(list, nullptr);
+    hostCalls();
+    tapNode(button(list, 1));
+    std::vector<std::string> calls;
+    ASSERT_TRUE(runUntil([&] {
+        for (const std::string& c : appCalls())
+            calls.push_back(c);
+        return !calls.empty();
+    }));
+    EXPECT_EQ(calls, std::vector<std::string>{"openURL(http://store/bingo|false)"});
+    const auto reports = service.seen("/promo/promotion/setPromotionGame");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].payload, "device-0042::889987969::302");
+}
+
+} // namespace
