@@ -41,8 +41,9 @@ void OverlayTest::useFakeGameService() {
 void OverlayTest::useDesktopHost(const std::string& pushToken) {
     setSystemProperty("slotgame.writablePath", engine::FileUtils::shared().getWritablePath());
     setSystemProperty("slotgame.pushToken", pushToken);
-    ASSERT_TRUE(bridgetest::callStaticVoid(bridgetest::attachedEnv(vm()), bridgetest::kDesktopHost,
-                                           "resetNotifications", "()V"));
+    for (const char* reset : {"resetNotifications", "resetApplications"})
+        ASSERT_TRUE(bridgetest::callStaticVoid(bridgetest::attachedEnv(vm()), bridgetest::kDesktopHost, reset,
+                                               "()V"));
     VelLibController::setHostClassName(bridgetest::kDesktopHost);
 }
 
@@ -60,12 +61,19 @@ void OverlayTest::setSystemProperty(const std::string& name, const std::string& 
     e->DeleteLocalRef(system);
 }
 
-std::vector<std::string> OverlayTest::desktopNotifications() {
+std::vector<std::string> OverlayTest::desktopStrings(const char* method) {
     std::vector<std::string> out;
     JNIEnv* e = bridgetest::attachedEnv(vm());
     jclass host = e->FindClass(bridgetest::kDesktopHost);
-    jmethodID get = e->GetStaticMethodID(host, "scheduledNotifications", "()[Ljava/lang/String;");
-    auto array = static_cast<jobjectArray>(e->CallStaticObjectMethod(host, get));
+    jmethodID get = e->GetStaticMethodID(host, method, "()[Ljava/lang/String;");
+    EXPECT_NE(get, nullptr) << method;
+    auto array = get ? static_cast<jobjectArray>(e->CallStaticObjectMethod(host, get)) : nullptr;
+    if (e->ExceptionCheck()) {
+        e->ExceptionDescribe();
+        e->ExceptionClear();
+        ADD_FAILURE() << method << " threw";
+        array = nullptr;
+    }
     const jsize n = array ? e->GetArrayLength(array) : 0;
     for (jsize i = 0; i < n; ++i) {
         auto item = static_cast<jstring>(e->GetObjectArrayElement(array, i));

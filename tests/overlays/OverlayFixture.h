@@ -28,7 +28,9 @@ protected:
     void useDesktopHost(const std::string& pushToken = "");
     static void setSystemProperty(const std::string& name, const std::string& value);
     // The desktop host's scheduled notifications, "seconds\tmessage", oldest first.
-    static std::vector<std::string> desktopNotifications();
+    static std::vector<std::string> desktopNotifications() { return desktopStrings("scheduledNotifications"); }
+    // What a static "()[Ljava/lang/String;" method of the desktop host answers.
+    static std::vector<std::string> desktopStrings(const char* method);
 
     // A scene whose first child is a plain screen, with `overlay` on it at z 10; one frame has run.
     template <class T> T* showAlone(T* overlay) {

@@ -8,6 +8,8 @@
 #include "KvLib/KvScrollView.h"
 #include "protocol/EncryptUtil.h"
 
+#include <fstream>
+
 using namespace engine;
 
 namespace {
@@ -70,6 +72,33 @@ TEST_F(LobbyGameList, PlayTriesEachLaunchNameThenTheStorePage) {
     EXPECT_EQ(appCalls(), (std::vector<std::string>{"runApplication(kvpoker)", "runApplication(kvpokerhd)",
                                                     "openURL(http://store/poker|false)"}));
     EXPECT_TRUE(service.seen("/promo/promotion/setPromotionGame").empty());
+}
+
+// The desktop host starts what its promotion fixture says is installed: the first name that starts
+// ends the search, and no store page opens.
+TEST_F(LobbyGameList, TheDesktopHostStartsAGameTheFixtureSaysIsInstalled) {
+    KvGameList* list = openList();
+    ASSERT_NE(list, nullptr);
+    useDesktopHost();
+    const std::string fixture = tempDir() + "promotion.json";
+    std::ofstream(fixture)
+        << R"({"games":[{"game_id":"301","url_scheme":"kvpoker, kvpokerhd","installed":false},
+        {"game_id":"999","url_scheme":"other,kvpokerhd","installed":true}, 17, {"url_scheme":"kvbingo"}]})";
+    setSystemProperty("slotgame.promotionFixture", fixture);
+    const size_t opened = desktopStrings("openedUrls").size(); // kept for the whole run
+    tapNode(button(list, 0));
+    frames(2);
+    EXPECT_EQ(desktopStrings("launchedApplications"), std::vector<std::string>{"kvpokerhd"});
+    EXPECT_EQ(desktopStrings("openedUrls").size(), opened);
+
+    // A fixture that does not read installs nothing: the play path ends on the store page.
+    std::ofstream(fixture) << "{\"games\": [";
+    lobby()->onPlayGame(button(list, 0));
+    frames(2);
+    EXPECT_EQ(desktopStrings("launchedApplications"), std::vector<std::string>{"kvpokerhd"});
+    ASSERT_EQ(desktopStrings("openedUrls").size(), opened + 1);
+    EXPECT_EQ(desktopStrings("openedUrls").back(), "http://store/poker");
+    setSystemProperty("slotgame.promotionFixture", "");
 }
 
 TEST_F(LobbyGameList, InstallOpensTheStorePageOnceTheReportHasEnded) {

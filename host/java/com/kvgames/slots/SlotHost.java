@@ -29,6 +29,8 @@ import java.util.UUID;
  *   <li>{@code slotgame.socialToken}: the social-network access token a login obtains; none by default,
  *       and then no session ever opens.
  *   <li>{@code slotgame.pushToken}: the push registration token ("" by default).
+ *   <li>{@code slotgame.promotionFixture}: the cross-promotion fixture that says which other games are
+ *       installed (see {@link DesktopApplications}); none by default, and then none is.
  *   <li>{@code slotgame.alertChoice}: {@code first}, {@code second} or {@code none} answers every alert at
  *       once; without it an alert waits for its answer (see {@link DesktopAlerts}).
  * </ul>
@@ -171,9 +173,9 @@ public class SlotHost {
         DesktopAlerts.showAddress(url);
     }
 
+    // Other applications: DesktopApplications.
     public boolean runApplication(String name) {
-        say("run application " + name + ": not installed");
-        return false;
+        return DesktopApplications.run(name);
     }
 
     // Store.
@@ -240,6 +242,15 @@ public class SlotHost {
     /** No notification scheduled, and registered for push again (tests). */
     public static void resetNotifications() {
         DesktopNotifications.reset();
+    }
+
+    /** The other applications started so far, oldest first. */
+    public static String[] launchedApplications() {
+        return DesktopApplications.launched();
+    }
+
+    public static void resetApplications() {
+        DesktopApplications.reset();
     }
 
     public static String[] openedUrls() {
