@@ -12,8 +12,8 @@
 #include "engine/Director.h"
 #include "engine/IntervalActions.h"
 #include "engine/LabelBMFont.h"
-#include "engine/Log.h"
 #include "engine/SpriteFrameCache.h"
+#include "overlays/ShopLayer.h"
 #include "protocol/HttpUtil.h"
 #include "protocol/Payloads.h"
 #include "protocol/ScrambledInt.h"
@@ -91,7 +91,6 @@ constexpr float kRetryTextScale = 0.7333f;
 constexpr const char* kRetryFont = "Verdana-bold-30.fnt";
 constexpr Vec2 kNextAt{420, 84}, kAgainAt{196, 84};
 constexpr float kLostCloseWait = 1.0f, kLostShrinkTime = 0.5f;
-constexpr int kGemShopTab = 2002;
 
 // The win popup.
 constexpr const char* kWinPanel = "double_popup_good.png";
@@ -438,10 +437,8 @@ void DoubleGameLayer::again(KvButtonSprite*) {
 }
 
 void DoubleGameLayer::openGemShop() {
-    // The gem shop (ShopLayer::create on its gem tab, kGemShopTab, added to this layer at z-order 10)
-    // comes with the overlays; until it does, the lost popup stays open and the player can give up.
-    engine::log("DoubleGame", LogLevel::Info, "gems short for a retry of %d: gem shop tab %d", retryPrice,
-                kGemShopTab);
+    if (ShopLayer* shop = ShopLayer::create(kShopTabGems))
+        addChild(shop, kZPopup);
 }
 
 void DoubleGameLayer::menuActionTakeWin(KvButtonSprite*) {

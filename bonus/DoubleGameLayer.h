@@ -70,7 +70,7 @@ private:
     void buildDeck();
     void fanOutDeck(float delay);
     void showAmount(int amount);
-    // The gem shop, opened when the gems do not cover a retry.
+    // The gem shop, on its gem tab, when the gems do not cover a retry; the lost popup stays.
     void openGemShop();
 
     int m_spinWin = 0;

@@ -6,6 +6,7 @@
 #include "bonus/DoubleGameCard.h"
 #include "bonus/DoubleGameLayer.h"
 #include "engine/LabelBMFont.h"
+#include "overlays/ShopLayer.h"
 
 namespace {
 
@@ -216,7 +217,13 @@ TEST_F(DoubleUp, ALostCardOffersARetryForGemsAndGivingUpReportsTheLoss) {
     retry(layer);
     EXPECT_NE(lostPanel(layer), nullptr);
     EXPECT_EQ(layer->gemsDelta, -120);
-    EXPECT_TRUE(logContains("gem shop"));
+    ShopLayer* shop = childOf<ShopLayer>(layer);
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->tab, kShopTabGems);
+    EXPECT_EQ(shop->getZOrder(), 10);
+    runFor(0.5f);
+    shot("double_gem_shop");
+    shop->removeFromParent();
     // Giving up: the lost win and the gems spent go to the service, and the game closes by itself.
     giveUp(layer);
     EXPECT_TRUE(waitFor([&] { return StaticVars::s_userPacket->coins == coinsBefore - won; }));
