@@ -10,6 +10,7 @@
 #include "engine/FileUtils.h"
 #include "engine/IntervalActions.h"
 #include "engine/LabelTTF.h"
+#include "engine/Log.h"
 #include "protocol/HttpUtil.h"
 #include "protocol/Payloads.h"
 #include "protocol/ScrambledInt.h"
@@ -70,6 +71,13 @@ ActionInterval* popIn() {
 }
 
 } // namespace
+
+void BonusGameLayer::logTaken(int kind, long long coins, long long gems) {
+    const UserPacket* u = StaticVars::s_userPacket.get();
+    engine::log("BonusGame", LogLevel::Info,
+                "game %d reported %lld coins and %lld gems; the account holds %d coins", kind, coins, gems,
+                u ? u->coins : 0);
+}
 
 bool BonusGameLayer::init(GameScene* scene, int machine) {
     if (!CommonLayer::init())
@@ -234,6 +242,7 @@ void BonusGameLayer::sendResult() {
     const ThemePacket* record = theme();
     const long long amount =
         BonusRules::reportedAmount(total(), gameScene->getBet(), record->themeType, record->themeLimitLine);
+    m_reported = amount;
     const int userId = StaticVars::s_userPacket ? StaticVars::s_userPacket->userId : 0;
     startIndicator();
     HttpUtil::SharedUtil()->requestData(CallFuncO::create(this, &BonusGameLayer::onResponse_SendResult),
@@ -248,6 +257,7 @@ void BonusGameLayer::onResponse_SendResult(ResponseData* data) {
     if (isResponseOK(data)) {
         if (data->packet->user)
             StaticVars::setUserPacket(data->packet->user.get());
+        logTaken(gameKind(), m_reported, 0);
         KvButtonSprite* back =
             panel ? KvButtonSprite::createWithSpriteFrameName(this, format("btn_bonus_back_%d.png", themeId),
                                                               &BonusGameLayer::close, kButtonTypeBounce)

@@ -28,6 +28,8 @@ public:
     static std::string refusalFor(int themeId, int bonusGameType);
     // Tells the player that the machine's bonus game could not be started, on `screen`.
     static void showUnavailablePopup(CommonLayer* screen);
+    // One line in the log for a result the service took, with the balance it answered.
+    static void logTaken(int gameKind, long long coins, long long gems);
 
     void startGame(KvButtonSprite* button);
     void sendResult();
@@ -84,4 +86,5 @@ protected:
 
 private:
     bool m_reportSent = false; // a report is in flight or was taken by the service
+    long long m_reported = 0;
 };

@@ -3,6 +3,7 @@
 #include "KvLib/KvButtonContainer.h"
 #include "KvLib/KvButtonSprite.h"
 #include "KvLib/KvNumberSprite.h"
+#include "bonus/BonusGameLayer.h"
 #include "bonus/DoubleGameCard.h"
 #include "bonus/DoubleUpRules.h"
 #include "core/StaticVars.h"
@@ -511,8 +512,11 @@ void DoubleGameLayer::sendResult() {
 void DoubleGameLayer::onResponse_SendResult(ResponseData* data) {
     stopIndicator();
     // A failed report is not the player's to handle: the account stays as it was and the game closes.
-    if (isResponseOK(data) && data->packet->user)
+    if (isResponseOK(data) && data->packet->user) {
         StaticVars::setUserPacket(data->packet->user.get());
+        BonusGameLayer::logTaken(Payload::kBonusGameKindDoubleUp,
+                                 DoubleUpRules::netGain(stakeAmount(), m_spinWin), gemsDelta);
+    }
     if (Node* panel = contentNode->getChildByTag(kTagWinPopup)) {
         if (KvButtonSprite* back = KvButtonSprite::createWithSpriteFrameName(
                 this, "btn_double_back.png", &DoubleGameLayer::close, kButtonTypeBounce)) {
