@@ -5,6 +5,8 @@
 #include "bonus/LadderGameLayer.h"
 #include "engine/LabelTTF.h"
 #include "engine/ParticleSystem.h"
+#include "protocol/EncryptUtil.h"
+#include "tests/kvlib/LoopbackServer.h"
 
 namespace {
 
@@ -268,6 +270,46 @@ TEST_F(Ladder, TheEndPopupShowsTheWinInTheBetUnit) {
         shot(std::string("ladder_end_") + (c.themeType == 3 ? "jackpot" : "plain"));
         runFor(1.0f);
         EXPECT_EQ(effects().back(), "sounds/rewards.mp3");
+        layer->removeFromParent();
+        frame();
+    }
+}
+
+TEST_F(Ladder, TheReportCarriesTheWinInTheBetUnit) {
+    // A service that keeps what it was sent and refuses it, so no back button comes.
+    testsupport::LoopbackServer service;
+    service.http().Post(".*", [&](const httplib::Request& req, httplib::Response& res) {
+        service.note(req);
+        res.set_content(R"({"result_packet":{"status":1,"message":"kept"}})", "application/json");
+    });
+    ASSERT_TRUE(service.start());
+    ASSERT_TRUE(useGameService(service.url("/slot")));
+    struct Case {
+        int themeType, limitLine, bet;
+        std::string payload;
+    } cases[] = {
+        {1, 30, 25, "7::125::0::1"},
+        {3, 10, 25, "7::12::0::1"}, // (5 x 25) / 10, while the popup shows 5 x 2 = 10
+    };
+    for (const Case& c : cases) {
+        useBoard({{5, 5, 5, 5, 5, 5, 5},
+                  {-1, -1, -1, -1, -1, -1, -1},
+                  {1, 1, 1, 1, 1, 1, 1},
+                  {1, 1, 1, 1, 1, 1, 1}},
+                 c.themeType, c.limitLine);
+        LadderGameLayer* layer = start(c.bet);
+        ASSERT_NE(layer, nullptr);
+        const size_t before = service.seen().size();
+        tapNode(layer->rows[0][0]);
+        tapNode(layer->rows[1][0]);
+        settleExchanges();
+        ASSERT_EQ(service.seen().size(), before + 1);
+        const testsupport::SeenRequest sent = service.seen().back();
+        EXPECT_TRUE(sent.path.ends_with("/play/finishBonusGame")) << sent.path;
+        const std::string prefix = "finishInfo=";
+        ASSERT_EQ(sent.body.rfind(prefix, 0), 0u) << sent.body;
+        EXPECT_EQ(EncryptUtil::base64_decode(EncryptUtil::Decrypt(sent.body.substr(prefix.size()))),
+                  c.payload);
         layer->removeFromParent();
         frame();
     }
