@@ -1,5 +1,6 @@
 # The session suite plays the start sequence against a real JVM with a test host (built from java/),
-# loopback game services (cpp-httplib) and the generated resources.
+# the reference service in process, loopback services of its own where a fault must be staged
+# (cpp-httplib), and the generated resources.
 if(TARGET session_session_tests)
     include(UseJava)
     set(CMAKE_JAVA_COMPILE_FLAGS -encoding UTF-8 --release 17)
@@ -16,7 +17,8 @@ if(TARGET session_session_tests)
         pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
     endif()
     find_package(OpenSSL REQUIRED COMPONENTS SSL Crypto)
-    target_link_libraries(session_session_tests PRIVATE JNI::JVM PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto)
+    target_link_libraries(session_session_tests PRIVATE service_fixture JNI::JVM PkgConfig::HTTPLIB OpenSSL::SSL
+                                                        OpenSSL::Crypto)
     target_compile_definitions(session_session_tests PRIVATE
         SLOT_HOST_JAR_PATH="${SLOT_HOST_JAR}" SLOT_TEST_HOST_JAR_PATH="${SLOT_SESSION_HOST_JAR}")
     add_dependencies(session_session_tests slothost session_test_host)
