@@ -8,7 +8,6 @@
 #include "engine/FileUtils.h"
 #include "engine/FontRegistry.h"
 #include "engine/Log.h"
-#include "engine/Scene.h"
 #include "engine/SdlAudio.h"
 #include "engine/TouchDispatcher.h"
 #include "engine/UserDefault.h"
