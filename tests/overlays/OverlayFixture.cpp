@@ -6,10 +6,14 @@
 #include "bridge/JniSupport.h"
 #include "bridge/VelLibController.h"
 #include "core/Helpers.h"
+#include "core/StaticVars.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Scene.h"
 #include "protocol/GameConfig.h"
+#include "protocol/HttpUtil.h"
+#include "protocol/Payloads.h"
+#include "protocol/RequestType.h"
 #include "scenes/CommonLayer.h"
 
 #include <fstream>
@@ -25,6 +29,28 @@ void OverlayTest::TearDown() {
     LobbyTest::TearDown();
     setSystemProperty("slotgame.pushToken", "");
     setSystemProperty("slotgame.writablePath", "");
+}
+
+MainScene* OverlayTest::openSocialLobby(const std::string& token) {
+    setHostFlag("sessionOpen", true);
+    setHostText("socialToken", token);
+    VelLibController* host = VelLibController::sharedController();
+    const std::string body =
+        std::string(requestInfo(kRequestLoginUser)->bodyParameter) +
+        Payload::encipher(Payload::loginUser(host->getDeviceID(), host->getDeviceModel(),
+                                             host->getOSVersion(), host->getDeviceLanguage(),
+                                             host->getBundleID(), host->getAppVersion(), token));
+    slotserver::Reply reply =
+        server.service().handle("POST", server.service().context().gamePrefix + "/login/loginUser", body);
+    engine::RefPtr<ResponsePacket> packet = HttpUtil::getLoginUserPacket(reply.body.c_str());
+    EXPECT_TRUE(packet && packet->result && packet->result->status == 0) << reply.body;
+    if (!packet || !packet->user || packet->user->facebookId.empty())
+        return nullptr;
+    StaticVars::setUserPacket(packet->user.get());
+    StaticVars::setThemePackets(packet->themes);
+    engine::Director::shared().replaceScene(MainScene::scene());
+    frame();
+    return lobby();
 }
 
 void OverlayTest::useFakeGameService() {

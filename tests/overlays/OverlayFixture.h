@@ -21,6 +21,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Logs the test device in with a token of the test social network (the session open in the test
+    // host), keeps the reply's records and runs a new lobby; one frame has run.
+    MainScene* openSocialLobby(const std::string& token);
+
     // Points the game service (and the promotion service) at the fake service from now on.
     void useFakeGameService();
     // The bridge talks to the desktop host from now on, with the game's writable folder and this push
@@ -28,7 +32,9 @@ protected:
     void useDesktopHost(const std::string& pushToken = "");
     static void setSystemProperty(const std::string& name, const std::string& value);
     // The desktop host's scheduled notifications, "seconds\tmessage", oldest first.
-    static std::vector<std::string> desktopNotifications() { return desktopStrings("scheduledNotifications"); }
+    static std::vector<std::string> desktopNotifications() {
+        return desktopStrings("scheduledNotifications");
+    }
     // What a static "()[Ljava/lang/String;" method of the desktop host answers.
     static std::vector<std::string> desktopStrings(const char* method);
 

@@ -1,0 +1,124 @@
+// The overlays as a player opens them: the settings, the shop and the list of other games from the
+// lobby, the shop from a machine, against a fresh reference service and the desktop host. The
+// screenshots are kept in the build folder (e2e-shots/overlays/) for people to look at.
+#include "E2eHarness.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Centres of the settings panel's buttons on the screen: the panel (570 x 490) sits at the centre.
+constexpr const char* kSettingsClose = "729 537";
+constexpr const char* kMusicSwitch = "618.5 361";
+constexpr const char* kNotificationSwitch = "618.5 233";
+
+class Overlays : public e2e::E2eTest {
+protected:
+    static void keep(const e2e::GameRun& run) {
+        const fs::path to = fs::path(SLOT_BIN_DIR).parent_path() / "e2e-shots" / "overlays";
+        std::error_code ec;
+        fs::create_directories(to, ec);
+        for (const auto& shot : run.shots)
+            fs::copy_file(shot, to / fs::path(shot).filename(), fs::copy_options::overwrite_existing, ec);
+    }
+    std::string notifications() const {
+        std::ifstream in(writableFolder() + "notifications.txt");
+        if (!in)
+            return "(none)";
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(Overlays, SettingsShopAndOtherGamesFromTheLobby) {
+    const std::string script = std::string(R"(
+until layer MainScene 60
+wait 1.5
+tap frame btn_setting.png
+until layer SettingLayer 5
+wait 0.6
+shot settings.png
+tap )") + kMusicSwitch + R"(
+wait 0.3
+tap )" + kNotificationSwitch + R"(
+wait 0.5
+shot settings_switched.png
+tap )" + kSettingsClose + R"(
+wait 0.5
+expect-not layer SettingLayer
+tap frame btn_buy.png
+until layer ShopLayer 5
+until frame btn_buy1.png 10
+wait 0.6
+shot shop_coins.png
+tap frame shop_tab_gems.png
+wait 0.5
+expect frame shop_tab_gems_dis.png
+shot shop_gems.png
+tap frame btn_close.png
+wait 0.5
+expect-not layer ShopLayer
+tap frame moxbay_promo/btn_gamelist.png
+until layer KvGameList 5
+wait 1.5
+shot gamelist.png
+tap frame moxbay_promo/gamelist_btn_close.png
+wait 0.5
+expect-not layer KvGameList
+expect layer MainScene
+quit
+)";
+    auto run = play(script);
+    keep(run);
+    ASSERT_EQ(run.status, 0) << run.report();
+    EXPECT_EQ(run.shots.size(), 5u) << run.report();
+    // Notifications switched off: the host cancelled the bonus notification and keeps none.
+    EXPECT_NE(run.err.find("local notifications cancelled"), std::string::npos) << run.report();
+    EXPECT_EQ(notifications(), "");
+
+    // The next start reads the switches back; notifications on again schedule the bonus one.
+    auto again = play(std::string(R"(
+until layer MainScene 60
+wait 1
+tap frame btn_setting.png
+until layer SettingLayer 5
+wait 0.6
+shot settings_after_restart.png
+tap )") + kNotificationSwitch +
+                      R"(
+wait 0.5
+quit
+)");
+    keep(again);
+    ASSERT_EQ(again.status, 0) << again.report();
+    const std::string pending = notifications();
+    EXPECT_NE(pending.find("\tBONUS COINS available now to collect!\n"), std::string::npos) << pending;
+    EXPECT_EQ(std::count(pending.begin(), pending.end(), '\n'), 1) << pending;
+}
+
+TEST_F(Overlays, TheMachinesShopButtonOpensTheShop) {
+    auto run = play(R"(
+until layer MainScene 60
+wait 1
+tap frame data/machine1.png
+until layer GameScene 30
+wait 1.5
+tap 368 610
+until layer ShopLayer 5
+until frame btn_buy1.png 10
+wait 0.6
+shot machine_shop.png
+tap frame btn_close.png
+wait 0.5
+expect-not layer ShopLayer
+expect layer GameScene
+quit
+)");
+    keep(run);
+    ASSERT_EQ(run.status, 0) << run.report();
+}
+
+} // namespace
