@@ -48,8 +48,8 @@ TEST(RulletPrize, StopAnglesStayInsideTheirRangeInThousandthsOfADegree) {
 }
 
 TEST(RulletPrize, TheDiscArtShowsEachSegmentsPrizeAroundItsWholeStopRange) {
-    // The generated disc draws segment k between the midpoints of neighbouring ranges; every stop
-    // angle the draw can give must land inside the segment that shows the prize it pays.
+    // Every stop angle the draw can give must land inside the segment of the generated disc that shows
+    // the prize it pays, off its lines.
     const auto& art = assetgen::layout::kWheelSegments;
     ASSERT_EQ(art.size(), kStopAngles.size());
     for (size_t k = 0; k < art.size(); ++k) {
@@ -58,10 +58,8 @@ TEST(RulletPrize, TheDiscArtShowsEachSegmentsPrizeAroundItsWholeStopRange) {
             if (row.firstSegment == int(k) || row.secondSegment == int(k))
                 prize = row.reward;
         EXPECT_EQ(art[k].prize, prize) << k;
-        const auto& previous = art[(k + art.size() - 1) % art.size()];
-        const auto& next = art[(k + 1) % art.size()];
-        float lowEdge = (previous.to + art[k].from + (k == 0 ? -360 : 0)) / 2;
-        float highEdge = (art[k].to + next.from + (k + 1 == art.size() ? 360 : 0)) / 2;
+        const float lowEdge = assetgen::layout::wheelEdgeBefore(k);
+        const float highEdge = assetgen::layout::wheelEdgeBefore(k + 1) + (k + 1 == art.size() ? 360 : 0);
         const uint32_t lastStep = uint32_t(kStopAngles[k].to - kStopAngles[k].from + 1) * 1000 - 1;
         EXPECT_GT(getAngle(int(k), 0), lowEdge) << k;
         EXPECT_LT(getAngle(int(k), lastStep), highEdge) << k;

@@ -624,12 +624,10 @@ Image wheel(const Entry& e, Fonts& fonts) {
     float w = static_cast<float>(e.width), h = static_cast<float>(e.height), r = std::min(w, h) / 2;
     float cx = w / 2, cy = h / 2;
     const auto& segs = layout::kWheelSegments;
-    // Boundaries halfway between neighbouring ranges; the disc starts at the boundary before segment 0.
+    // The disc starts at the line before segment 0.
     std::array<float, 14> edges{};
-    for (size_t k = 0; k < segs.size(); ++k) {
-        float prevTo = k == 0 ? segs.back().to - 360 : segs[k - 1].to;
-        edges[k] = (prevTo + segs[k].from) / 2;
-    }
+    for (size_t k = 0; k < segs.size(); ++k)
+        edges[k] = layout::wheelEdgeBefore(k);
     edges[13] = edges[0] + 360;
     for (int y = 0; y < e.height; ++y) {
         for (int x = 0; x < e.width; ++x) {

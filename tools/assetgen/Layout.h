@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // Where generated art has to agree with the screens' layout. Header-only so the resource test checks
@@ -46,6 +47,17 @@ inline constexpr std::array<WheelSegment, 13> kWheelSegments = {{
     {292, 318, 700},
     {321, 346, 1500},
 }};
+
+// Where the disc's line between segment k - 1 and segment k is drawn (degrees, clockwise from the
+// arrow): halfway between the end of k - 1's stops (they reach up to, not including, its `to` + 1) and
+// the first stop of k, so no stop the game draws lands on a line.
+// Segment 0's line comes first (below 0); k = 13 is the same line as 0.
+constexpr float wheelEdgeBefore(std::size_t k) {
+    const std::size_t n = kWheelSegments.size(), at = k % n;
+    const WheelSegment& previous = kWheelSegments[(at + n - 1) % n];
+    const float previousEnd = previous.to + 1 - (at == 0 ? 360 : 0);
+    return (previousEnd + kWheelSegments[at].from) / 2;
+}
 
 // The lobby's blind over everything while the player picks a machine for free spins: clear where the
 // gallery shows through its clipping window (750 points wide in the middle, from design y 115 to 565),
