@@ -1,12 +1,16 @@
 #include "LobbyFixture.h"
 
 #include "KvLib/KvButtonSprite.h"
+#include "KvLib/KvHttpTransport.h"
 #include "KvLib/KvNumberSprite.h"
 #include "core/Helpers.h"
 #include "core/StaticVars.h"
 #include "engine/Random.h"
 #include "engine/Sprite.h"
 #include "scenes/RulletLayer.h"
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -33,11 +37,16 @@ protected:
             return static_cast<RulletLayer*>(n);
         return nullptr;
     }
-    // The service's clock and the lobby's one move together.
+    // The service's clock and the lobby's one move together, second by second, and what the lobby
+    // asks the service in a second (its sync) is answered within it, so a reply never brings back a
+    // time the lobby has already counted past.
     void passSeconds(int seconds) {
-        server.clock().advance(seconds);
-        for (int i = 0; i < seconds; ++i)
+        for (int i = 0; i < seconds; ++i) {
+            server.clock().advance(1);
             frame(1.0f);
+            for (int wait = 0; wait < 5000 && KvHttpTransport::runningExchanges() > 0; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     void collectOnce() {
         const int before = coins();
