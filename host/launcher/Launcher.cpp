@@ -263,7 +263,11 @@ bool Launcher::startHost() {
     settings.properties = {{"slotgame.writablePath", engine::FileUtils::shared().getWritablePath()},
                            {"slotgame.bundleId", config.bundleId},
                            {"slotgame.appVersion", config.appVersion},
-                           {"slotgame.hostClass", config.hostClass}};
+                           {"slotgame.hostClass", config.hostClass},
+                           // The host's social network and store: the service's fixture and addresses.
+                           {"slotgame.socialFixture", config.socialFixture},
+                           {"slotgame.gameServiceUrl", config.gameServiceUrl},
+                           {"slotgame.storeServiceUrl", config.storeServiceUrl}};
     for (const auto& [name, value] : m_options.hostProperties)
         settings.properties.emplace_back("slotgame." + name, value);
     std::string error;

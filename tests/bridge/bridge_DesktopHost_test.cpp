@@ -121,33 +121,6 @@ TEST_F(DesktopHost, IdentityComesFromTheLaunchersSettingsAndTheJvm) {
     EXPECT_EQ(bridge->getDeviceLanguage(), "fr");
 }
 
-TEST_F(DesktopHost, SocialLoginOpensASessionOnlyWithAConfiguredToken) {
-    bridge->FBLogin(probeCallback(), true);
-    EXPECT_FALSE(bridge->isFBSessionOpened());
-    EXPECT_EQ(bridge->getFacebookToken(), "");
-
-    setSystemProperty("slotgame.socialToken", "token-123");
-    bridge->FBLogin(probeCallback(), true);
-    EXPECT_TRUE(bridge->isFBSessionOpened());
-    EXPECT_EQ(bridge->getFacebookToken(), "token-123");
-
-    bridge->FBLogout(probeCallback());
-    EXPECT_FALSE(bridge->isFBSessionOpened());
-    EXPECT_EQ(bridge->getFacebookToken(), "");
-    // Without the dialog only a remembered session comes back, and the logout forgot it.
-    bridge->FBLogin(probeCallback(), false);
-    EXPECT_FALSE(bridge->isFBSessionOpened());
-
-    frame();
-    EXPECT_EQ(probe->calls, 4) << "every login and logout calls back";
-}
-
-TEST_F(DesktopHost, PurchaseAnswersErrorThroughTheTextCallback) {
-    bridge->purchase("coins_pack_1", 12, probeTextCallback());
-    frame();
-    EXPECT_EQ(probe->texts, std::vector<std::string>{"error"});
-}
-
 TEST_F(DesktopHost, AlertPressesTheScriptedButtonAndReleasesTheOther) {
     struct Case {
         const char* choice;

@@ -31,4 +31,6 @@ if(TARGET bridge_bridge_tests)
     target_compile_definitions(bridge_bridge_tests PRIVATE ${SLOT_BRIDGE_JAR_DEFINITIONS}
         SLOT_PAYLOG_WRITER_PATH="$<TARGET_FILE:bridge_paylog_writer>")
     add_dependencies(bridge_bridge_tests slothost bridge_test_host bridge_paylog_writer)
+    # The desktop host's store and social network are checked against the reference service in process.
+    target_link_libraries(bridge_bridge_tests PRIVATE service_fixture)
 endif()

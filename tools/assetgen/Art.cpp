@@ -902,6 +902,32 @@ Rgba machineColour(int machine) {
     return hsv((machine - 1) * 30.0f, 0.62f, 0.72f);
 }
 
+// A sale popup's picture: a panel with its title, and one plate per offer above the popup's buy buttons
+// (the label is "TITLE|OFFER 1|OFFER 2...", the plates evenly spaced in a row at 45 % of the height).
+Image salePicture(const Entry& e, const Style& st, Fonts& fonts) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t bar; (bar = e.label.find('|', start)) != std::string::npos; start = bar + 1)
+        parts.push_back(e.label.substr(start, bar - start));
+    parts.push_back(e.label.substr(start));
+    Entry bare = e;
+    bare.label.clear();
+    Image img = panel(bare, st, fonts);
+    float w = static_cast<float>(e.width), h = static_cast<float>(e.height);
+    drawText(img, fonts, parts[0], w * 0.1f, h * 0.04f, w * 0.8f, h * 0.14f,
+             label(static_cast<int>(h * 0.1f), kWhite, 2));
+    const size_t offers = parts.size() - 1;
+    for (size_t i = 0; i < offers; ++i) {
+        const float cx = w * (2 * i + 1) / (2 * offers), pw = w / offers * 0.8f, ph = h * 0.32f;
+        const float x = cx - pw / 2, y = h * 0.45f - ph / 2;
+        fillRoundRect(img, x, y, pw, ph, 18, {255, 240, 200, 255});
+        fillRoundRect(img, x + 4, y + 4, pw - 8, ph - 8, 15, {250, 205, 80, 255});
+        drawText(img, fonts, parts[i + 1], x + 12, y + 12, pw - 24, ph - 24,
+                 label(static_cast<int>(ph * 0.22f), kInk, 0));
+    }
+    return img;
+}
+
 Image drawArt(const Entry& e, Fonts& fonts, std::string* error) {
     Style st = splitStyle(e.style);
     const std::string& s = st.base;
@@ -922,6 +948,9 @@ Image drawArt(const Entry& e, Fonts& fonts, std::string* error) {
     }
     if (s == "panel") {
         return panel(e, st, fonts);
+    }
+    if (s == "sale") {
+        return salePicture(e, st, fonts);
     }
     if (s == "background") {
         return background(e, st, fonts);

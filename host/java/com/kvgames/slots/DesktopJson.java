@@ -21,6 +21,29 @@ final class DesktopJson {
         this.text = text;
     }
 
+    /** An object's member, or null when it is absent or the value is not an object. */
+    static Object member(Object object, String key) {
+        return object instanceof Map ? ((Map<?, ?>) object).get(key) : null;
+    }
+
+    /** An object's member as a string, or "" when it is absent or not a string. */
+    static String text(Object object, String key) {
+        Object v = member(object, key);
+        return v instanceof String ? (String) v : "";
+    }
+
+    /** An object's member as a list, or an empty list. */
+    static List<?> list(Object object, String key) {
+        Object v = member(object, key);
+        return v instanceof List ? (List<?>) v : List.of();
+    }
+
+    /** An object's member as a number, or the fallback. */
+    static double number(Object object, String key, double fallback) {
+        Object v = member(object, key);
+        return v instanceof Double ? (Double) v : fallback;
+    }
+
     static Object parse(String text) {
         DesktopJson p = new DesktopJson(text);
         Object value = p.value(0);

@@ -15,8 +15,9 @@ import java.util.UUID;
  * The desktop host application: what a phone's activity gives the game, answered on a Linux machine.
  *
  * <p>The native bridge calls every host method on a bare instance (allocated without a constructor),
- * so all state lives in static fields. Completions go back synchronously, on the calling thread,
- * through the native callbacks the library registers on this class.
+ * so all state lives in static fields. Completions go back through the native callbacks the library
+ * registers on this class: synchronously, on the calling thread, or for a purchase on the main thread
+ * through {@link HostEvents}.
  *
  * <p>Settings come from system properties, which the launcher sets when it creates the JVM:
  *
@@ -26,8 +27,11 @@ import java.util.UUID;
  *       device id is made up for this process only.
  *   <li>{@code slotgame.bundleId}, {@code slotgame.appVersion}: the configuration's bundle id and
  *       application version ("" when not set).
- *   <li>{@code slotgame.socialToken}: the social-network access token a login obtains; none by default,
- *       and then no session ever opens.
+ *   <li>{@code slotgame.socialFixture}: the test social network's file (see {@link SocialNetwork});
+ *       {@code slotgame.socialToken}: the access token of the account the login dialog logs in as (the
+ *       file's first account when not set).
+ *   <li>{@code slotgame.gameServiceUrl}, {@code slotgame.storeServiceUrl}: where purchases are bought and
+ *       credited (see {@link DesktopStore}).
  *   <li>{@code slotgame.pushToken}: the push registration token ("" by default).
  *   <li>{@code slotgame.promotionFixture}: the cross-promotion fixture that says which other games are
  *       installed (see {@link DesktopApplications}); none by default, and then none is.
@@ -56,46 +60,32 @@ public class SlotHost {
     public native void nativeRemovePaylogCache(String log);
 
     private static final Object lock = new Object();
-    private static boolean sessionOpen;
     private static String deviceId;
     private static String deviceIdFolder;
     private static long timerStart = -1;
     private static final List<String> openedUrls = new ArrayList<>();
 
-    // Social network.
+    // Social network: the test social network the service knows (SocialNetwork).
 
     public boolean isFBSessionOpened() {
-        synchronized (lock) {
-            return sessionOpen;
-        }
+        return SocialNetwork.isOpen();
     }
 
     public void FBLogin(boolean allowLoginUI, long handle) {
-        String token = property("slotgame.socialToken");
-        synchronized (lock) {
-            // Without the login dialog only a remembered session can be restored.
-            Path marker = sessionMarker();
-            boolean remembered = marker != null && Files.exists(marker);
-            if (!token.isEmpty() && (allowLoginUI || remembered)) {
-                sessionOpen = true;
-                rememberSession(true);
-            }
-            say("social login (dialog " + allowLoginUI + "): " + (sessionOpen ? "session open" : "no session"));
-        }
+        say("social login (dialog " + allowLoginUI + "): " + SocialNetwork.login(allowLoginUI));
         execute(handle);
     }
 
     public void FBLogout(long handle) {
-        synchronized (lock) {
-            sessionOpen = false;
-            rememberSession(false);
-        }
+        SocialNetwork.logout();
         say("social logout");
         execute(handle);
     }
 
     public void FBRequestDialog(String message, String recipients, long handle) {
-        say("social request dialog to [" + recipients + "]: " + message);
+        List<String> invited = SocialNetwork.requestDialog(recipients);
+        say("social request dialog \"" + message + "\" to [" + recipients + "]: invited "
+                + invited);
         execute(handle);
     }
 
@@ -105,9 +95,12 @@ public class SlotHost {
     }
 
     public String getFacebookToken() {
-        synchronized (lock) {
-            return sessionOpen ? property("slotgame.socialToken") : "";
-        }
+        return SocialNetwork.token();
+    }
+
+    /** For tests: the friends the request dialog invited, in order. */
+    public static String[] invitedFriends() {
+        return SocialNetwork.invitedFriends();
     }
 
     // Device and application.
@@ -178,14 +171,11 @@ public class SlotHost {
         return DesktopApplications.run(name);
     }
 
-    // Store.
+    // Store: a purchase is answered later, on the main thread (DesktopStore).
 
     public void purchase(String productId, int userId, long handle) {
-        // No store on the desktop yet: every purchase fails, and says so.
-        say("purchase " + productId + " for user " + userId + ": error");
-        if (handle != 0) {
-            nativeExecuteOWithString(handle, "error");
-        }
+        say("purchase " + productId + " for user " + userId);
+        DesktopStore.purchase(this, productId, userId, handle);
     }
 
     // Alerts: kept until a button is pressed (DesktopAlerts).
@@ -288,28 +278,6 @@ public class SlotHost {
         System.err.println("I/SlotHost: " + text);
     }
 
-    // Null when there is no writable folder: nothing is remembered then.
-    private static Path sessionMarker() {
-        String folder = property("slotgame.writablePath");
-        return folder.isEmpty() ? null : Paths.get(folder, "social_session");
-    }
-
-    private static void rememberSession(boolean on) {
-        Path marker = sessionMarker();
-        if (marker == null) {
-            return;
-        }
-        try {
-            if (on) {
-                writeAtomically(marker, "1");
-            } else {
-                Files.deleteIfExists(marker);
-            }
-        } catch (IOException e) {
-            say("cannot keep the social session: " + e);
-        }
-    }
-
     private static String loadOrCreateDeviceId(String folder) {
         if (folder.isEmpty()) {
             say("slotgame.writablePath is not set; the device id lasts for this run only");
@@ -333,7 +301,7 @@ public class SlotHost {
     }
 
     // A crash never leaves half a file: write next to it, then rename over it.
-    private static void writeAtomically(Path file, String text) throws IOException {
+    static void writeAtomically(Path file, String text) throws IOException {
         Path folder = file.toAbsolutePath().getParent();
         Files.createDirectories(folder);
         Path temp = Files.createTempFile(folder, file.getFileName().toString(), ".tmp");

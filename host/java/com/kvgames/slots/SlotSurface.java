@@ -1,7 +1,5 @@
 package com.kvgames.slots;
 
-import java.util.concurrent.ConcurrentLinkedQueue;
-
 /**
  * The desktop's drawing surface, seen from the game as a phone's renderer: loading this class loads the
  * game's library (which runs its {@code JNI_OnLoad}), and every creation of the surface is reported to the
@@ -17,8 +15,6 @@ public final class SlotSurface {
         // Linked into the launcher: the JVM finds it there as the built-in library "slotgame".
         System.loadLibrary("slotgame");
     }
-
-    private static final ConcurrentLinkedQueue<Runnable> events = new ConcurrentLinkedQueue<>();
 
     private SlotSurface() {
     }
@@ -41,21 +37,11 @@ public final class SlotSurface {
 
     /** Runs the event on the game's main thread before the next frame. Any thread. */
     public static void queueEvent(Runnable event) {
-        events.add(event);
+        HostEvents.queue(event);
     }
 
     /** Runs the events queued so far, in order. Main thread. Whether there were any. */
     public static boolean runQueuedEvents() {
-        boolean ran = false;
-        Runnable event;
-        while ((event = events.poll()) != null) {
-            ran = true;
-            try {
-                event.run();
-            } catch (RuntimeException e) {
-                System.err.println("E/SlotSurface: queued event failed: " + e);
-            }
-        }
-        return ran;
+        return HostEvents.runQueued();
     }
 }
