@@ -130,6 +130,14 @@ bool writeConfig(const std::string& source, const std::string& path, int port, c
     movePort(doc, origin, "http://127.0.0.1:" + std::to_string(port), doc.GetAllocator());
     doc["writablePath"].SetString(writable.c_str(), static_cast<rapidjson::SizeType>(writable.size()),
                                   doc.GetAllocator());
+    // The copy lives elsewhere: the social network's file (relative to the original) is named whole.
+    if (doc.HasMember("socialFixture") && doc["socialFixture"].IsString() &&
+        fs::path(doc["socialFixture"].GetString()).is_relative()) {
+        const std::string fixture =
+            (fs::path(source).parent_path() / doc["socialFixture"].GetString()).lexically_normal().string();
+        doc["socialFixture"].SetString(fixture.c_str(), static_cast<rapidjson::SizeType>(fixture.size()),
+                                       doc.GetAllocator());
+    }
     rapidjson::StringBuffer out;
     rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(out);
     doc.Accept(writer);

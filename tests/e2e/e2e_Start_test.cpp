@@ -176,7 +176,7 @@ TEST_F(Start, RewardOfferedAtStartIsAddedWithAllowAndSkippedWithLater) {
     EXPECT_EQ(std::stoll(account("coins")), std::stoll(coinsBefore) + 700);
 }
 
-TEST_F(Start, SalePopupOpensAfterTheLobbyAndAFailedPurchaseChangesNothing) {
+TEST_F(Start, SalePopupOpensAfterTheLobbyAndItsBuyButtonBuysItsPack) {
     ASSERT_TRUE(admin({"event", "on", "3600"}));
     auto run = play("until layer MainScene 20\n"
                     "wait 0.3\n"
@@ -190,18 +190,23 @@ TEST_F(Start, SalePopupOpensAfterTheLobbyAndAFailedPurchaseChangesNothing) {
                     "quit\n");
     ASSERT_EQ(run.status, 0) << run.report();
     keep(run);
-    // The desktop host's store answers "error": the account is the one the login made.
-    EXPECT_NE(run.err.find(": error"), std::string::npos) << run.report();
-    EXPECT_NE(run.err.find("I/SlotHost: purchase "), std::string::npos) << run.report();
-    EXPECT_EQ(account("coins"), "20000");
+    // The desktop host bought the pack from the service's store and the service credited it: one of the
+    // sale's three packs (300,000 or 800,000 coins, or 600 gems) is in the account.
+    EXPECT_NE(run.err.find("I/SlotHost: purchase: credited"), std::string::npos) << run.report();
+    const long long coins = std::stoll(account("coins")) - 20000;
+    const long long gems = std::stoll(account("gems")) - 10;
+    EXPECT_TRUE((coins == 300000 || coins == 800000) != (gems == 600))
+        << coins << " coins, " << gems << " gems";
 }
 
 TEST_F(Start, SocialSessionTheHostRemembersLogsInWithItsToken) {
     std::filesystem::create_directories(writableFolder());
-    std::ofstream(writableFolder() + "social_session") << "1";
-    auto run = play("until layer MainScene 20\nquit\n", {"--host-property", "socialToken=tok-ava-7c1e4f"});
+    // The host remembers the session's account by its social id, and opens it with that account's token.
+    std::ofstream(writableFolder() + "social_session") << "100000000000001";
+    auto run = play("until layer MainScene 20\nquit\n");
     ASSERT_EQ(run.status, 0) << run.report();
-    EXPECT_NE(run.err.find("social login (dialog false): session open"), std::string::npos) << run.report();
+    EXPECT_NE(run.err.find("social login (dialog false): session open for Ava Hart"), std::string::npos)
+        << run.report();
     EXPECT_EQ(account("facebook_id"), "100000000000001");
 }
 
