@@ -68,7 +68,7 @@ void LobbyTest::TearDown() {
     SessionTest::TearDown();
 }
 
-bool LobbyTest::login() {
+bool LobbyTest::login(const std::string& accessToken) {
     auto* scene = engine::Scene::create();
     Receiver* receiver = Receiver::create();
     scene->addChild(receiver);
@@ -81,7 +81,8 @@ bool LobbyTest::login() {
     HttpUtil::SharedUtil()->requestData(engine::CallFuncO::create(receiver, &Receiver::got),
                                         Payload::loginUser(host->getDeviceID(), host->getDeviceModel(),
                                                            host->getOSVersion(), host->getDeviceLanguage(),
-                                                           host->getBundleID(), host->getAppVersion(), ""),
+                                                           host->getBundleID(), host->getAppVersion(),
+                                                           accessToken),
                                         kRequestLoginUser);
     EXPECT_TRUE(runUntil([&] { return receiver->done; }, 20)) << "no login reply";
     ResponsePacket* reply = receiver->packet.get();

@@ -27,9 +27,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Logs the test device in and keeps the reply's records, as the loading scene does; the lobby's
-    // artwork is unpacked once. False (with a failure) when the service did not answer.
-    bool login();
+    // Logs the test device in (with a social network's access token when one is given) and keeps the
+    // reply's records, as the loading scene does; the lobby's artwork is unpacked once. False (with a
+    // failure) when the service did not answer.
+    bool login(const std::string& accessToken = "");
     // A service control on the player (coins, level, bonus_date, collect_count, daily_event ...).
     void set(const std::string& field, int64_t value);
     // Logs in and runs a new lobby as the scene; its clock has started.

@@ -8,7 +8,12 @@
 #include "core/StaticVars.h"
 #include "engine/LabelBMFont.h"
 #include "engine/UserDefault.h"
+#include "protocol/Payloads.h"
 #include "ui/GalleryView.h"
+
+#include <rapidjson/document.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -119,6 +124,54 @@ TEST_F(Gift, AReplyThatNamesNoMachineEndsTheGiftState) {
     ASSERT_TRUE(runUntil([&] { return lobby() && lobby()->giftInboxId < 0; }));
     EXPECT_EQ(screenClass(), "MainScene");
     EXPECT_EQ(blind(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+using namespace lobbytest;
+
+// The first account of the test social network.
+constexpr const char* kAvaToken = "tok-ava-7c1e4f";
+
+class GiftFromTheService : public LobbyTest {
+protected:
+    // The player's inbox as the service lists it: the ids of its gifts.
+    std::vector<int> giftIds() {
+        const std::string body =
+            "inboxInfo=" + Payload::encipher(Payload::getInbox(StaticVars::s_userPacket->facebookId));
+        slotserver::Reply reply = server.service().handle("POST", "/slot/social/getInbox", body);
+        rapidjson::Document doc;
+        doc.Parse(reply.body.c_str());
+        std::vector<int> ids;
+        if (doc.IsObject() && doc.HasMember("inbox_packet") && doc["inbox_packet"].IsArray())
+            for (const auto& m : doc["inbox_packet"].GetArray())
+                if (m.IsObject() && m.HasMember("type") && m["type"] == "gift" && m.HasMember("id") &&
+                    m["id"].IsString())
+                    ids.push_back(std::atoi(m["id"].GetString()));
+        return ids;
+    }
+};
+
+TEST_F(GiftFromTheService, AGiftFromTheInboxRedeemedOnAChosenMachineOpensItWithItsFreeSpins) {
+    ASSERT_TRUE(login(kAvaToken));
+    ASSERT_FALSE(StaticVars::s_userPacket->facebookId.empty());
+    std::string error;
+    ASSERT_TRUE(server.admin().inbox(kPlayer, "gift", 0, "", &error)) << error;
+    const std::vector<int> gifts = giftIds();
+    ASSERT_EQ(gifts.size(), 1u);
+    ASSERT_TRUE(login(kAvaToken)); // the inbox count comes with the account
+    ASSERT_NE(showLobby(), nullptr);
+    EXPECT_EQ(StaticVars::s_userPacket->msgCount, 1);
+
+    lobby()->onGiftAllowed(gifts[0]); // as the inbox hands it over
+    tapMachine(3);
+    ASSERT_TRUE(runUntil([&] { return screenClass() == "GameScene"; }));
+    ASSERT_GE(StaticVars::s_userPacket->freeSpins.size(), 3u);
+    EXPECT_EQ(StaticVars::s_userPacket->freeSpins[2], 5);
+    EXPECT_EQ(engine::UserDefault::shared().getIntegerForKey(SettingsKeys::kTheme), 3);
+    EXPECT_TRUE(giftIds().empty()) << "the gift is spent";
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 #include "scenes/ProfilePicture.h"
 #include "ui/ModalLayer.h"
 
+#include <rapidjson/document.h>
+
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -18,6 +21,11 @@ using namespace lobbytest;
 
 constexpr const char* kLeaderBoard = "/slot/social/getLeaderBoard";
 constexpr engine::Vec2 kLeaderBoardButton{380, 52.5f};
+
+bool indicatorShownOf(engine::Node* layer) {
+    auto* l = dynamic_cast<CommonLayer*>(layer);
+    return l && l->indicator && l->indicator->isVisible();
+}
 
 std::string fileBytes(const std::string& name) {
     std::ifstream in(engine::FileUtils::shared().fullPathForFilename(name), std::ios::binary);
@@ -58,10 +66,7 @@ protected:
             return key.size() >= file.size() && key.compare(key.size() - file.size(), file.size(), file) == 0;
         });
     }
-    bool indicatorShown(engine::Node* layer) {
-        auto* l = dynamic_cast<CommonLayer*>(layer);
-        return l && l->indicator && l->indicator->isVisible();
-    }
+    bool indicatorShown(engine::Node* layer) { return indicatorShownOf(layer); }
 };
 
 TEST_F(LeaderBoard, RowsFollowTheServicesOrderWithMedalsOnTheFirstThree) {
@@ -155,6 +160,47 @@ TEST_F(LeaderBoard, ClosingWhileAPictureIsOnItsWayStopsItAndTheIndicator) {
     EXPECT_FALSE(indicatorShown(lobby()));
     EXPECT_FALSE(ProfilePicture::isCached(service.url("/files/slow.png")))
         << "a cancelled fetch writes nothing";
+}
+
+} // namespace
+
+namespace {
+
+using namespace lobbytest;
+
+using LeaderBoardFromTheService = LobbyTest;
+
+TEST_F(LeaderBoardFromTheService, ListsTheServicesOrderWithMedalsOnTheFirstThreeAndTheirPictures) {
+    slotserver::Reply reply = server.service().handle("GET", "/slot/social/getLeaderBoard", "");
+    rapidjson::Document doc;
+    doc.Parse(reply.body.c_str());
+    ASSERT_TRUE(doc.IsObject() && doc.HasMember("leaderboard_packet") && doc["leaderboard_packet"].IsArray());
+    std::vector<std::string> expected;
+    for (const auto& leader : doc["leaderboard_packet"].GetArray())
+        expected.push_back(leader["name"].GetString());
+    ASSERT_GE(expected.size(), 4u) << "the service's seeded players";
+
+    ASSERT_NE(openLobby(), nullptr);
+    tapAt(kLeaderBoardButton);
+    ASSERT_TRUE(runUntil([&] {
+        return lobby()->leaderBoardList &&
+               lobby()->leaderBoardList->getChildrenNode().size() == expected.size();
+    }));
+    const auto& rows = lobby()->leaderBoardList->getChildrenNode();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        std::vector<std::string> shown = texts(rows[i].get());
+        EXPECT_NE(std::find(shown.begin(), shown.end(), expected[i]), shown.end()) << i;
+        EXPECT_EQ(framed(rows[i].get(), "medal_" + std::to_string(i + 1) + ".png").size(), i < 3 ? 1u : 0u)
+            << i;
+    }
+    // Every seeded player has a picture: each arrives and shows masked on its ring.
+    ASSERT_TRUE(runUntil([&] {
+        for (const auto& row : rows)
+            if (framed(row.get(), "social_pic_bg.png").empty())
+                return false;
+        return true;
+    }));
+    EXPECT_FALSE(indicatorShownOf(lobby()));
 }
 
 } // namespace

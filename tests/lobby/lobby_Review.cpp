@@ -1,6 +1,7 @@
 #include "LobbyFixture.h"
 
 #include "KvLib/KvButtonSprite.h"
+#include "KvLib/KvHttpTransport.h"
 #include "KvLib/KvNumberSprite.h"
 #include "core/SettingsKeys.h"
 #include "core/StaticVars.h"
@@ -150,6 +151,42 @@ TEST_F(Review, PromotionOfferOpensTheStoreAfterTellingTheService) {
     ASSERT_NE(showLobby(), nullptr);
     for (const auto& child : lobby()->getChildren())
         EXPECT_EQ(dynamic_cast<ModalLayer*>(child.get()), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+using namespace lobbytest;
+using engine::UserDefault;
+
+using ReviewFromTheService = LobbyTest;
+
+TEST_F(ReviewFromTheService, TheServicesPromptIsRewardedOnce) {
+    ASSERT_TRUE(login());
+    const int coins = StaticVars::s_userPacket->coins;
+    UserDefault::shared().setIntegerForKey(SettingsKeys::kPlayCount, 4);
+    engine::Random::shared().script({0});
+    ASSERT_NE(showLobby(), nullptr);
+    engine::Random::shared().clearScript();
+    ASSERT_TRUE(waitForAlert());
+    ASSERT_EQ(openAlerts().size(), 1u);
+    EXPECT_EQ(openAlerts()[0].title, "Rate this game!");
+    EXPECT_FALSE(openAlerts()[0].message.empty());
+    answerAlert(1);
+    ASSERT_TRUE(runUntil([&] { return StaticVars::s_userPacket->coins > coins; }))
+        << "the reward is credited";
+    EXPECT_TRUE(UserDefault::shared().getBoolForKey(SettingsKeys::kDidReview));
+
+    // Asked again (a new installation would), the service has nothing more to say.
+    UserDefault::shared().setBoolForKey(SettingsKeys::kDidReview, false);
+    engine::Random::shared().script({0});
+    ASSERT_NE(showLobby(), nullptr);
+    engine::Random::shared().clearScript();
+    frames(60);
+    ASSERT_TRUE(runUntil([&] { return KvHttpTransport::runningExchanges() == 0; }));
+    frames(5);
+    EXPECT_TRUE(openAlerts().empty());
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include "engine/LabelBMFont.h"
 #include "ui/GalleryView.h"
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using namespace lobbytest;
@@ -74,6 +77,36 @@ TEST_F(Sync, EveryThirtySecondsTheBadgeTimersAndJackpotsFollowTheService) {
         EXPECT_LT(StaticVars::s_userPacket->bonusDate, bonusDate) << "only counted down: " << reply;
         EXPECT_EQ(pot(7), "$5,000,000") << reply;
     }
+}
+
+} // namespace
+
+namespace {
+
+using namespace lobbytest;
+
+using SyncFromTheService = LobbyTest;
+
+TEST_F(SyncFromTheService, ANewMessageAndASaleStartedMeanwhileReachTheLobby) {
+    ASSERT_TRUE(login("tok-ava-7c1e4f"));
+    ASSERT_NE(showLobby(), nullptr);
+    EXPECT_FALSE(lobby()->messageBadge);
+    EXPECT_EQ(lobby()->contentNode->getChildByTag(kTagSaleButton), nullptr);
+
+    std::string error;
+    ASSERT_TRUE(server.admin().inbox(kPlayer, "coin", 500, "", &error)) << error;
+    ASSERT_TRUE(server.admin().event(true, 3600, &error)) << error;
+    // Thirty seconds of lobby time, each answered in its second.
+    for (int i = 0; i < 31; ++i) {
+        frame(1.0f);
+        for (int wait = 0; wait < 5000 && KvHttpTransport::runningExchanges() > 0; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    frame(1.0f);
+    ASSERT_TRUE(lobby()->messageBadge) << "the sync brought the message count";
+    EXPECT_EQ(lobby()->messageCountLabel->getString(), "1");
+    EXPECT_GT(StaticVars::s_userPacket->dailyEvent, 3000);
+    EXPECT_NE(lobby()->contentNode->getChildByTag(kTagSaleButton), nullptr) << "the sale's button came";
 }
 
 } // namespace
