@@ -4,6 +4,7 @@
 #include "KvLib/KvNumberSprite.h"
 #include "core/StaticVars.h"
 #include "engine/LabelTTF.h"
+#include "engine/ProgressTimer.h"
 #include "ui/GalleryView.h"
 
 namespace {
@@ -33,6 +34,77 @@ TEST_F(LobbyTest, MachinesAreLockedBelowTheirOpenLevelAndOpenAtIt) {
     EXPECT_FALSE(item(4)->isLocked);
     EXPECT_TRUE(texts(item(4)).empty());
     EXPECT_TRUE(item(5)->isLocked);
+}
+
+} // namespace
+
+namespace {
+
+using namespace lobbytest;
+
+TEST_F(LobbyTest, TopBarShowsTheAccountAndFitsLongAmounts) {
+    ASSERT_TRUE(login());
+    UserPacket& account = *StaticVars::s_userPacket;
+    account.coins = 12345678;
+    account.gems = 1234567;
+    account.level = 7;
+    account.exp = 1200;
+    account.minExp = 900;
+    account.maxExp = 1500;
+    MainScene* l = showLobby();
+    ASSERT_NE(l, nullptr);
+
+    ASSERT_TRUE(l->coinLabel);
+    EXPECT_EQ(l->coinLabel->getString(), "12,345,678");
+    EXPECT_EQ(l->coinLabel->getPosition(), (engine::Vec2{245, 610}));
+    EXPECT_EQ(l->coinLabel->getAnchorPoint(), (engine::Vec2{1, 0.5f}));
+    EXPECT_EQ(l->coinLabel->getZOrder(), 15);
+    ASSERT_GT(l->coinLabel->getContentSize().width, 166) << "the case needs a wide amount";
+    EXPECT_FLOAT_EQ(l->coinLabel->getContentSize().width * l->coinLabel->getScale(), 166);
+    ASSERT_TRUE(l->gemLabel);
+    EXPECT_EQ(l->gemLabel->getPosition(), (engine::Vec2{686, 610}));
+    EXPECT_FLOAT_EQ(l->gemLabel->getContentSize().width * l->gemLabel->getScale(), 64);
+
+    auto* bar = dynamic_cast<engine::ProgressTimer*>(l->contentNode->getChildByTag(kTagExpBar));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FLOAT_EQ(bar->getPercentage(), 50);
+    EXPECT_EQ(bar->getPosition(), (engine::Vec2{370, 610}));
+
+    // A level without a span of experience shows an empty bar, not a division by zero.
+    account.maxExp = account.minExp;
+    l = showLobby();
+    bar = dynamic_cast<engine::ProgressTimer*>(l->contentNode->getChildByTag(kTagExpBar));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->getPercentage(), 0);
+
+    // A small amount shows at full size; coins below 0 show as 0 when the lobby is built.
+    account.coins = -5;
+    account.gems = 3;
+    l = showLobby();
+    EXPECT_EQ(l->coinLabel->getString(), "0");
+    EXPECT_EQ(l->coinLabel->getScale(), 1);
+    account.coins = 999;
+    l->refreshCoin();
+    EXPECT_EQ(l->coinLabel->getString(), "999");
+    EXPECT_EQ(l->gemLabel->getString(), "3");
+
+    struct Button {
+        const char* frame;
+        engine::Vec2 position;
+        int z;
+    } buttons[] = {{"btn_buy.png", {287, 610}, 6},
+                   {"btn_gem_plus.png", {788, 610}, 10},
+                   {"btn_setting.png", {921, 610}, 6},
+                   {"btn_social.png", {160, 48.5f}, 6},
+                   {"btn_leaderboard.png", {380, 52.5f}, 6},
+                   {"btn_earn_coin.png", {576, 52.5f}, 6},
+                   {"btn_collect_bonus.png", {840, 57.5f}, 6}};
+    for (const Button& b : buttons) {
+        auto found = framed(l->contentNode.get(), b.frame);
+        ASSERT_EQ(found.size(), 1u) << b.frame;
+        EXPECT_EQ(found[0]->getPosition(), b.position) << b.frame;
+        EXPECT_EQ(found[0]->getZOrder(), b.z) << b.frame;
+    }
 }
 
 } // namespace
