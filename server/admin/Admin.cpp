@@ -272,4 +272,13 @@ bool Admin::inbox(const std::string& user, const std::string& type, int64_t coin
         error);
 }
 
+bool Admin::registerGame(const std::string& deviceId, const std::string& gameId, std::string* error) {
+    if (deviceId.empty() || (gameId != m_context.config.promotionGameId && !m_context.offers.game(gameId))) {
+        *error = "register takes a device id and a game of the cross-promotion service";
+        return false;
+    }
+    return write([&](StoreTx& tx) { return tx.devices().registerGame(deviceId, gameId, m_context.now()); },
+                 error);
+}
+
 } // namespace slotserver

@@ -45,6 +45,9 @@ public:
     // `from` (a social id of the fixture) or, when empty, from the game itself.
     bool inbox(const std::string& user, const std::string& type, int64_t coins, const std::string& from,
                std::string* error);
+    // The game registers the device with the cross-promotion service, as if it had been installed and
+    // started there: the game list shows it installed, and a promotion of it the device followed pays.
+    bool registerGame(const std::string& deviceId, const std::string& gameId, std::string* error);
 
     // USER is a user id or the device id the account was created with.
     std::optional<AccountRow> findUser(StoreTx& tx, const std::string& user);

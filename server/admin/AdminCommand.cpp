@@ -14,7 +14,7 @@ namespace {
 constexpr int kUsageError = 2;
 
 const char* const kUsage =
-    "usage: slotserver admin --db FILE [--catalogue FILE] [--config FILE] COMMAND\n"
+    "usage: slotserver admin --db FILE [--catalogue FILE] [--config FILE] [--offers FILE] COMMAND\n"
     "  maintenance TEXT|off\n"
     "  update VERSION URL [--force] | update off\n"
     "  reward TEXT COINS | reward off\n"
@@ -28,6 +28,7 @@ const char* const kUsage =
     "  event on [SECONDS] | event off\n"
     "  promotion on|off\n"
     "  inbox USER gift [FROM] | inbox USER coin COINS [FROM]\n"
+    "  register DEVICE GAME_ID\n"
     "USER is a user id or the device id the account was created with.\n";
 
 int usage(const std::string& problem) {
@@ -107,6 +108,8 @@ int runCommand(Admin& admin, const std::vector<std::string>& a) {
         if (!number(a[3], 1, 2000000000, &x))
             return usage("inbox coin takes a number of COINS");
         ok = admin.inbox(a[1], "coin", x, n == 4 ? a[4] : "", &error);
+    } else if (command == "register" && n == 2) {
+        ok = admin.registerGame(a[1], a[2], &error);
     } else {
         return usage("unknown command or wrong arguments: " + command);
     }
@@ -132,6 +135,8 @@ int runAdminCommand(int argc, char** argv) {
             options.cataloguePath = argv[++i];
         else if (arg == "--config" && hasValue)
             options.configPath = argv[++i];
+        else if (arg == "--offers" && hasValue)
+            options.offersPath = argv[++i];
         else if (rest.empty() && arg.rfind("--", 0) == 0)
             return usage("unknown option " + arg);
         else
@@ -147,6 +152,8 @@ int runAdminCommand(int argc, char** argv) {
     context.clock = &clock;
     std::string error;
     if (!loadCatalogue(options.cataloguePath, &context.catalogue, &error))
+        return usage(error);
+    if (!loadOffers(options.offersPath, &context.offers, &error))
         return usage(error);
     // The social network only names the senders of inbox messages.
     if (GameConfig::parseFile(options.configPath, &context.config, &error) &&

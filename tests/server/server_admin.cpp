@@ -92,6 +92,8 @@ TEST_F(Admin, AnUnknownCommandOrABadArgumentPrintsTheUsageAndExitsTwo) {
         "event maybe",
         "inbox admin-device gift",
         "inbox admin-device letter",
+        "register admin-device",
+        "register admin-device 123",
     };
     for (const char* args : bad) {
         SCOPED_TRACE(args);

@@ -251,7 +251,10 @@ TEST_F(Rewards, APromotionFollowedAndInstalledPaysOnceAndOtherwiseThereIsNone) {
                   postPromotion(Payload::kPathSetPromotionGame,
                                 Payload::setPromotionGameFromListBody("promo-device", "889987969", "123")))),
               slotserver::kStatusUnknownGame);
-    postPromotion(Payload::kPathSetUserGame, Payload::setUserGameBody("promo-device", "889987971"));
+    // The test control stands in for the poker game's own start on the device.
+    std::string registered;
+    ASSERT_FALSE(service.admin().registerGame("promo-device", "123", &registered));
+    ASSERT_TRUE(service.admin().registerGame("promo-device", "889987971", &registered)) << registered;
     engine::RefPtr<ResponsePacket> second = promotionReward("promo-device", player->userId);
     ASSERT_TRUE(ok(second));
     EXPECT_EQ(second->user->coins, player->coins + 5000 + 3000);
