@@ -24,9 +24,31 @@ struct Target {
     const char* parameter; // "" for a form body
 };
 const Target kTargets[] = {
-    {"/slot/login/loginUser", "loginInfo="},     {"/slot/play/playResult", "playInfo="},
-    {"/slot/user/resetBonusTime", "resetInfo="}, {"/slot/play/finishBonusGame", "finishInfo="},
+    {"/slot/login/loginUser", "loginInfo="},
+    {"/slot/play/playResult", "playInfo="},
+    {"/slot/user/resetBonusTime", "resetInfo="},
+    {"/slot/play/finishBonusGame", "finishInfo="},
     {"/slot/notice/checkMaintainanceData", ""},
+    // The social, shop, reward and cross-promotion requests (the review text is plain, not a result).
+    {"/slot/social/getPlayingFriendList", "friendInfo="},
+    {"/slot/social/getInbox", "inboxInfo="},
+    {"/slot/social/sendGift", "giftInfo="},
+    {"/slot/social/allowGift", "inboxInfo="},
+    {"/slot/social/allowCoin", "inboxInfo="},
+    {"/slot/social/deleteInbox", "inboxID="},
+    {"/slot/social/getLeaderBoard", ""},
+    {"/slot/user/getShopData", ""},
+    {"/slot/order/setPaylog", ""},
+    {"/store/purchase", ""},
+    {"/slot/notice/checkEvent", ""},
+    {"/slot/notice/getRewardInfo", "rewardInfo="},
+    {"/slot/notice/setRewardFromGame", "rewardInfo="},
+    {"/slot/promotion/setPromotionReward", "promotionInfo="},
+    {"/slot/user/syncLobbyData", ""},
+    {"/slot/push/setApnsToken", "apnsInfo="},
+    {"/promo/promotion/setUserGame", "userGameInfo="},
+    {"/promo/promotion/getGameList", "gameListInfo="},
+    {"/promo/promotion/setPromotionGame", "promotionGameInfo="},
 };
 constexpr size_t kTargetCount = sizeof kTargets / sizeof kTargets[0];
 
