@@ -122,13 +122,13 @@ TEST_F(Review, PromotionOfferOpensTheStoreAfterTellingTheService) {
     UserDefault::shared().setIntegerForKey(SettingsKeys::kPlayCount, 1);
     ASSERT_NE(showLobby(), nullptr);
 
-    ModalLayer* popup = nullptr;
+    engine::RefPtr<ModalLayer> popup; // kept, to see it gone from the lobby once closed
     for (const auto& child : lobby()->getChildren())
         if (auto* m = dynamic_cast<ModalLayer*>(child.get()))
             popup = m;
     ASSERT_NE(popup, nullptr) << "an offer opened at 100 % shows";
     EXPECT_EQ(popup->getZOrder(), 10);
-    auto ok = framed(popup, "btn_event_ok.png");
+    auto ok = framed(popup.get(), "btn_event_ok.png");
     ASSERT_EQ(ok.size(), 1u);
     hostCalls();
     tapAt(worldPosition(ok[0]));
@@ -142,7 +142,7 @@ TEST_F(Review, PromotionOfferOpensTheStoreAfterTellingTheService) {
     }));
     // The popup stays until it is closed.
     EXPECT_EQ(popup->getParent(), lobby());
-    tapAt(worldPosition(framed(popup, "btn_close.png")[0]));
+    tapAt(worldPosition(framed(popup.get(), "btn_close.png")[0]));
     EXPECT_EQ(popup->getParent(), nullptr);
 
     // At 0 % it never shows.
