@@ -320,9 +320,9 @@ TEST_F(Spin, ThreeScattersStartAFreeSeriesThatCostsNothingAndEndsWithItsSummary)
     win.winImageCount = {3};
     win.winPoint = {{5, 6, 7, 8, 9}};
     service.queue(spinReply(free1, win));
-    play(1.45);
+    play(1.35); // 1.95 s after the settle: not sent yet, whatever the service has received so far
     EXPECT_EQ(service.spins().size(), 1u);
-    play(0.1);
+    play(0.2);
     ASSERT_TRUE(untilReply());
     EXPECT_EQ(service.spins().size(), 2u);
     EXPECT_EQ(textOf(game->getCoinLabel()), "99,975");
