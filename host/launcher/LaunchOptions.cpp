@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -22,7 +23,7 @@ bool toLong(const char* s, long lo, long hi, long& out) {
 
 const char* launchUsage() {
     return "usage: slotgame [--headless] [--window WxH] [--frames N] [--screenshot FILE] [--config FILE]\n"
-           "                [--script FILE [--fail-shot FILE]] [--host-property NAME=VALUE ...]";
+           "                [--script FILE [--fail-shot FILE]] [--host-property NAME=VALUE ...] [--seed N]";
 }
 
 bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions& out, std::string& error) {
@@ -94,6 +95,16 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions& out, s
                 return false;
             }
             o.hostProperties.emplace_back(s.substr(0, eq), s.substr(eq + 1));
+        } else if (arg == "--seed") {
+            const char* v = value("--seed");
+            if (!v)
+                return false;
+            long seed = 0;
+            if (!toLong(v, 0, 4294967295L, seed)) {
+                error = std::string("--seed wants a number from 0 to 4294967295, not \"") + v + "\"";
+                return false;
+            }
+            o.seed = static_cast<uint32_t>(seed);
         } else {
             error = "unknown option \"" + arg + "\"";
             return false;
@@ -101,4 +112,10 @@ bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions& out, s
     }
     out = o;
     return true;
+}
+
+uint32_t launchSeed(const LaunchOptions& options) {
+    if (options.seed)
+        return *options.seed;
+    return std::random_device{}();
 }

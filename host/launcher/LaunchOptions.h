@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,7 +18,13 @@ struct LaunchOptions {
     std::string failShot = "script-failure.png"; // --fail-shot FILE: PNG left by a failing script step
     // --host-property NAME=VALUE: the Java system property slotgame.NAME for the desktop host
     std::vector<std::pair<std::string, std::string>> hostProperties;
+    // --seed N: the game's random source starts from N, so a scripted run draws the same boards, decks
+    // and wheel stops every time; without it every start draws anew.
+    std::optional<uint32_t> seed;
 };
+
+// The seed the game's random source starts from: the one asked for, otherwise a fresh one.
+uint32_t launchSeed(const LaunchOptions& options);
 
 // False with a message for an unknown option, a missing value or a value out of range.
 bool parseLaunchOptions(int argc, const char* const* argv, LaunchOptions& out, std::string& error);

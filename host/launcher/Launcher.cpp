@@ -8,6 +8,7 @@
 #include "engine/FileUtils.h"
 #include "engine/FontRegistry.h"
 #include "engine/Log.h"
+#include "engine/Random.h"
 #include "engine/SdlAudio.h"
 #include "engine/TouchDispatcher.h"
 #include "engine/UserDefault.h"
@@ -337,6 +338,9 @@ int Launcher::run() {
     if (!setUpDrawing())
         return 1;
     setUpSound();
+    // Wheel stops, bonus boards and card decks are drawn on the device: a fixed start would deal every
+    // player the same ones at every start.
+    engine::Random::shared().seed(launchSeed(m_options));
     if (!startHost())
         return 1;
 

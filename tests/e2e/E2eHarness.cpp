@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 
 constexpr double kServiceStartSeconds = 30;
 constexpr double kAdminSeconds = 30;
+// The seed every scripted run starts its random source from (the one the engine starts with).
+constexpr const char* kGameSeed = "20260101";
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -186,6 +188,10 @@ GameRun E2eTest::play(const std::string& script, const std::vector<std::string>&
     std::vector<std::string> argv = {slotgameExecutable(), "--headless", "--config", m_config,
                                      "--script",           scriptPath};
     argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+    // Runs draw the same sale presses, review prompts, boards and wheel stops every time, unless a
+    // test asks for a seed of its own.
+    if (std::find(extraArgs.begin(), extraArgs.end(), "--seed") == extraArgs.end())
+        argv.insert(argv.end(), {"--seed", kGameSeed});
     auto r = testsupport::ChildProcess::run(argv, limitSeconds, {}, run.folder);
     run.status = r.status;
     run.timedOut = r.timedOut;

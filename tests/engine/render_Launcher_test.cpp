@@ -50,6 +50,17 @@ TEST(LauncherOptions, CommandLinesAreReadOrRefused) {
     }
     LaunchOptions o;
     std::string error;
+    const char* seeded[] = {"slotgame", "--seed", "4294967295"};
+    ASSERT_TRUE(parseLaunchOptions(3, seeded, o, error)) << error;
+    EXPECT_EQ(launchSeed(o), 4294967295u);
+    for (const char* bad : {"-1", "4294967296", "x", ""}) {
+        const char* badSeed[] = {"slotgame", "--seed", bad};
+        EXPECT_FALSE(parseLaunchOptions(3, badSeed, o, error)) << bad;
+    }
+    // Without a seed, each start draws its own: two starts dealing the same first value would be a
+    // one-in-four-billion coincidence.
+    LaunchOptions unseeded;
+    EXPECT_NE(launchSeed(unseeded), launchSeed(unseeded));
     const char* withConfig[] = {"slotgame", "--config", "other.json"};
     ASSERT_TRUE(parseLaunchOptions(3, withConfig, o, error));
     EXPECT_EQ(o.config, "other.json");
