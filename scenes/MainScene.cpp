@@ -10,7 +10,6 @@
 #include "core/Helpers.h"
 #include "core/SettingsKeys.h"
 #include "core/StaticVars.h"
-#include "engine/ActionEase.h"
 #include "engine/Audio.h"
 #include "engine/CallFunc.h"
 #include "engine/Director.h"
@@ -79,6 +78,7 @@ constexpr int kRequestTimeout = 30;
 // ---- Machines -----------------------------------------------------------------------------------
 
 constexpr Vec2 kCentre{480, 320};
+constexpr Vec2 kGameListPosition{900, 520};
 constexpr float kClipWidth = 750;
 constexpr Size kGallerySize{960, 450};
 constexpr Vec2 kGalleryPosition{0, 115};
@@ -126,6 +126,12 @@ struct FrameRow {
     int z;
     Vec2 anchor;
 };
+constexpr std::array<ButtonRow, 3> kTopBarButtons = {{
+    {"btn_buy.png", {287, 610}, 6, kButtonTypeBounce, &MainScene::menuActionBuyCoins},
+    {"btn_gem_plus.png", {788, 610}, 10, kButtonTypeBounce, &MainScene::menuActionBuyGems},
+    {"btn_setting.png", {921, 610}, 6, kButtonTypeBounce, &MainScene::menuActionSetting},
+}};
+
 constexpr std::array<FrameRow, 4> kTopBarFrames = {{
     {"moneybar.png", {170, 610}, 5, {0.5f, 0.5f}},
     {"level_star.png", {370, 610}, 6, {0.5f, 0.5f}},
@@ -155,6 +161,23 @@ constexpr float kGemWidth = 64;
 constexpr const char* kExpBarFrame = "expbar.png";
 constexpr Vec2 kExpBarPosition{370, 610};
 constexpr int kZExpBar = 5;
+
+// ---- Bottom bar -------------------------------------------------------------------------------------
+
+// After these three come the inbox badge, the sale button, the promotion popup, the player panel and
+// the bonus button (buildBottomBar).
+struct BottomRow {
+    ButtonRow button;
+    RefPtr<KvButtonSprite> MainScene::*member;
+};
+constexpr std::array<BottomRow, 3> kBottomBarButtons = {{
+    {{"btn_social.png", {160, 48.5f}, kZBar, kButtonTypeBounce, &MainScene::menuActionSocial},
+     &MainScene::socialButton},
+    {{"btn_leaderboard.png", {380, 52.5f}, kZBar, kButtonTypeBounce, &MainScene::menuActionLeaderBoard},
+     &MainScene::leaderBoardButton},
+    {{"btn_earn_coin.png", {576, 52.5f}, kZBar, kButtonTypeBounce, &MainScene::menuActionEarnCoin},
+     &MainScene::earnCoinButton},
+}};
 
 // ---- Player panel on the social button -----------------------------------------------------------
 
@@ -362,7 +385,7 @@ bool MainScene::init() {
     }
     if (auto* gameList = KvButtonSprite::create(this, "moxbay_promo/btn_gamelist.png",
                                                 &MainScene::showGameList, kButtonTypeShrink)) {
-        gameList->setPosition(900, 520);
+        gameList->setPosition(kGameListPosition);
         contentNode->addChild(gameList, kZGameList);
         buttons->addObject(gameList);
     }
@@ -476,11 +499,7 @@ ThemeSprite* MainScene::makeThemeItem(int themeId) {
 }
 
 void MainScene::buildTopBar() {
-    for (const ButtonRow& row : {
-             ButtonRow{"btn_buy.png", {287, 610}, 6, kButtonTypeBounce, &MainScene::menuActionBuyCoins},
-             ButtonRow{"btn_gem_plus.png", {788, 610}, 10, kButtonTypeBounce, &MainScene::menuActionBuyGems},
-             ButtonRow{"btn_setting.png", {921, 610}, 6, kButtonTypeBounce, &MainScene::menuActionSetting},
-         }) {
+    for (const ButtonRow& row : kTopBarButtons) {
         KvButtonSprite* button = frameButton(this, row.frame, row.handler, row.type);
         if (!button)
             continue;
@@ -546,27 +565,7 @@ void MainScene::buildTopBar() {
 }
 
 void MainScene::buildBottomBar() {
-    struct BottomRow {
-        ButtonRow button;
-        RefPtr<KvButtonSprite> MainScene::*member;
-    };
-    for (const BottomRow& row : {
-             BottomRow{
-                 {"btn_social.png", {160, 48.5f}, kZBar, kButtonTypeBounce, &MainScene::menuActionSocial},
-                 &MainScene::socialButton},
-             BottomRow{{"btn_leaderboard.png",
-                        {380, 52.5f},
-                        kZBar,
-                        kButtonTypeBounce,
-                        &MainScene::menuActionLeaderBoard},
-                       &MainScene::leaderBoardButton},
-             BottomRow{{"btn_earn_coin.png",
-                        {576, 52.5f},
-                        kZBar,
-                        kButtonTypeBounce,
-                        &MainScene::menuActionEarnCoin},
-                       &MainScene::earnCoinButton},
-         }) {
+    for (const BottomRow& row : kBottomBarButtons) {
         KvButtonSprite* button = frameButton(this, row.button.frame, row.button.handler, row.button.type);
         if (!button)
             continue;
@@ -1578,10 +1577,10 @@ void MainScene::menuActionBuyGems(Ref*) {
 void MainScene::showGameList(Ref*) {
     VelLibController* host = VelLibController::sharedController();
     const GameConfig& config = GameConfig::current();
-    KvGameList* list = KvGameList::create(config.promotionServiceUrl, host->getDeviceID(), config.promotionGameId,
-                                          host->getPlatform(), KvOrientation::OrientationLandscape,
-                                          KvButtonCallback(this, &MainScene::onInstallGame),
-                                          KvButtonCallback(this, &MainScene::onPlayGame));
+    KvGameList* list = KvGameList::create(
+        config.promotionServiceUrl, host->getDeviceID(), config.promotionGameId, host->getPlatform(),
+        KvOrientation::OrientationLandscape, KvButtonCallback(this, &MainScene::onInstallGame),
+        KvButtonCallback(this, &MainScene::onPlayGame));
     if (!list)
         return;
     list->setPosition(designWidth / 2, designHeight / 2);
