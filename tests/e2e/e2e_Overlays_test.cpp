@@ -15,6 +15,16 @@ namespace fs = std::filesystem;
 constexpr const char* kSettingsClose = "729 537";
 constexpr const char* kMusicSwitch = "618.5 361";
 constexpr const char* kNotificationSwitch = "618.5 233";
+constexpr const char* kSettingsLogin = "618.5 429";
+// The social screen's panel (748 x 480) sits at (480, 280): its tabs stand on its top edge, the first
+// row of a list comes 15 points below the list's top.
+constexpr const char* kInviteTab = "449 546";
+constexpr const char* kInboxTab = "655 546";
+constexpr const char* kSocialClose = "816 566";
+constexpr const char* kFirstGift = "734 461.5";
+constexpr const char* kFirstCollect = "656 461.5";
+constexpr const char* kFirstCheck = "154.5 468";
+constexpr const char* kSendInvites = "480 78";
 
 class Overlays : public e2e::E2eTest {
 protected:
@@ -97,6 +107,73 @@ quit
     const std::string pending = notifications();
     EXPECT_NE(pending.find("\tBONUS COINS available now to collect!\n"), std::string::npos) << pending;
     EXPECT_EQ(std::count(pending.begin(), pending.end(), '\n'), 1) << pending;
+}
+
+// The social screen of a player of the test social network: logged in from the settings, friends who
+// play get a gift, a friend is invited through the host's dialog, and the inbox's coin message is
+// collected.
+TEST_F(Overlays, SocialScreenAfterALoginFromTheSettings) {
+    const std::vector<std::string> ava = {"--host-property", "socialToken=tok-ava-7c1e4f"};
+    auto login = play(std::string(R"(
+until layer MainScene 60
+wait 1
+tap frame btn_setting.png
+until layer SettingLayer 5
+wait 0.6
+tap )") + kSettingsLogin + R"(
+until layer LoadingScene 10
+until layer MainScene 60
+quit
+)",
+                      ava);
+    ASSERT_EQ(login.status, 0) << login.report();
+    EXPECT_NE(login.err.find("social login (dialog true): session open"), std::string::npos)
+        << login.report();
+    std::ifstream file(writableFolder() + "device_id");
+    std::string device, account;
+    std::getline(file, device);
+    ASSERT_TRUE(admin({"show", device}, &account));
+    ASSERT_NE(account.find("\"facebook_id\":\"100000000000001\""), std::string::npos) << account;
+    ASSERT_TRUE(admin({"inbox", device, "coin", "2500", "100000000000002"}));
+
+    auto run = play(std::string(R"(
+until layer MainScene 60
+wait 1.5
+tap frame btn_social.png
+until layer SocialLayer 5
+until frame btn_gift.png 15
+wait 1.5
+shot social_friends.png
+tap )") + kFirstGift + R"(
+wait 1.5
+shot social_gift_sent.png
+tap )" + kInviteTab + R"(
+until frame btn_check.png 15
+wait 1.5
+shot social_invite.png
+tap )" + kFirstCheck + R"(
+wait 0.3
+tap )" + kSendInvites + R"(
+wait 1
+shot social_invited.png
+tap )" + kInboxTab + R"(
+until frame btn_collect.png 15
+wait 1.5
+shot social_inbox.png
+tap )" + kFirstCollect + R"(
+wait 1.5
+shot social_collected.png
+tap )" + kSocialClose + R"(
+wait 0.5
+expect-not layer SocialLayer
+quit
+)",
+                    ava);
+    keep(run);
+    ASSERT_EQ(run.status, 0) << run.report();
+    EXPECT_NE(run.err.find("social request dialog to [100000000000002,]"), std::string::npos) << run.report();
+    ASSERT_TRUE(admin({"show", device}, &account));
+    EXPECT_NE(account.find("\"coins\":\"22500\""), std::string::npos) << account;
 }
 
 TEST_F(Overlays, TheMachinesShopButtonOpensTheShop) {

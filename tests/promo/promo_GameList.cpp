@@ -368,9 +368,10 @@ TEST_F(GameList, PlayGoesToTheOwnerAtOnceAndClosingGivesTheScreenItsTouchesBack)
     frames(2);
     EXPECT_EQ(below, 0);
     Node* panel = list->getChildByTag(5001);
+    WeakRef<KvGameList> open(list);
     tapNode(panel->getChildren().front().get()); // the close button
     frame();
-    EXPECT_EQ(list->getParent(), nullptr);
+    EXPECT_EQ(open.get(), nullptr) << "closed, the list is gone";
     tap(40, 40);
     frames(2);
     EXPECT_EQ(below, 1);
