@@ -26,9 +26,40 @@ void OverlayTest::SetUp() {
 }
 
 void OverlayTest::TearDown() {
+    // What the host still holds for the game goes back before the game's objects do.
+    runHostEvents();
     LobbyTest::TearDown();
-    setSystemProperty("slotgame.pushToken", "");
-    setSystemProperty("slotgame.writablePath", "");
+    const std::vector<std::string> set = std::move(m_properties);
+    for (const std::string& name : set)
+        setSystemProperty(name, "");
+    m_properties.clear();
+}
+
+void OverlayTest::useDesktopStore() {
+    useDesktopHost();
+    setSystemProperty("slotgame.bundleId", GameConfig::current().bundleId);
+    setSystemProperty("slotgame.gameServiceUrl", server.gameServiceUrl());
+    setSystemProperty("slotgame.storeServiceUrl", server.storeServiceUrl());
+}
+
+bool OverlayTest::runHostEvents() {
+    JNIEnv* e = bridgetest::attachedEnv(vm());
+    jclass events = e->FindClass("com/kvgames/slots/HostEvents");
+    jmethodID run = events ? e->GetStaticMethodID(events, "runQueued", "()Z") : nullptr;
+    const bool ran = run && e->CallStaticBooleanMethod(events, run) == JNI_TRUE;
+    EXPECT_FALSE(e->ExceptionCheck());
+    if (events)
+        e->DeleteLocalRef(events);
+    return ran;
+}
+
+int OverlayTest::pendingHostEvents() {
+    JNIEnv* e = bridgetest::attachedEnv(vm());
+    jclass events = e->FindClass("com/kvgames/slots/HostEvents");
+    const int n = e->CallStaticIntMethod(events, e->GetStaticMethodID(events, "pending", "()I"));
+    EXPECT_FALSE(e->ExceptionCheck());
+    e->DeleteLocalRef(events);
+    return n;
 }
 
 MainScene* OverlayTest::openSocialLobby(const std::string& token) {
@@ -74,6 +105,8 @@ void OverlayTest::useDesktopHost(const std::string& pushToken) {
 }
 
 void OverlayTest::setSystemProperty(const std::string& name, const std::string& value) {
+    if (!value.empty())
+        m_properties.push_back(name);
     JNIEnv* e = bridgetest::attachedEnv(vm());
     jclass system = e->FindClass("java/lang/System");
     jmethodID set = e->GetStaticMethodID(system, "setProperty",

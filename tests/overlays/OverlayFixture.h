@@ -30,7 +30,15 @@ protected:
     // The bridge talks to the desktop host from now on, with the game's writable folder and this push
     // token; its notifications start empty.
     void useDesktopHost(const std::string& pushToken = "");
-    static void setSystemProperty(const std::string& name, const std::string& value);
+    // ... and its store buys from the reference service's store, and its purchase logs go to the
+    // reference service.
+    void useDesktopStore();
+    // A Java system property (the desktop host's settings); cleared again after the test.
+    void setSystemProperty(const std::string& name, const std::string& value);
+    // Runs what the desktop host's threads handed to the main thread (the store's answers), as the
+    // launcher does between frames; whether there was anything.
+    bool runHostEvents();
+    int pendingHostEvents();
     // The desktop host's scheduled notifications, "seconds\tmessage", oldest first.
     static std::vector<std::string> desktopNotifications() {
         return desktopStrings("scheduledNotifications");
@@ -66,6 +74,9 @@ protected:
     std::vector<sessiontest::Seen> gameRequests(const std::string& path) const {
         return service.seen("/slot" + path);
     }
+
+private:
+    std::vector<std::string> m_properties;
 };
 
 } // namespace overlaytest
