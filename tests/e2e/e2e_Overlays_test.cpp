@@ -171,7 +171,8 @@ quit
                     ava);
     keep(run);
     ASSERT_EQ(run.status, 0) << run.report();
-    EXPECT_NE(run.err.find("social request dialog to [100000000000002,]"), std::string::npos) << run.report();
+    EXPECT_NE(run.err.find("to [100000000000002,]: invited [100000000000002]"), std::string::npos)
+        << run.report();
     ASSERT_TRUE(admin({"show", device}, &account));
     EXPECT_NE(account.find("\"coins\":\"22500\""), std::string::npos) << account;
 }
