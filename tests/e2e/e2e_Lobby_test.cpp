@@ -13,6 +13,13 @@ namespace fs = std::filesystem;
 
 class Lobby : public e2e::E2eTest {
 protected:
+    // The player is the account of the device id the host keeps, which the service's controls take.
+    std::string deviceId() const {
+        std::ifstream in(writableFolder() + "device_id");
+        std::string device;
+        std::getline(in, device);
+        return device;
+    }
     // Copies the run's screenshots into the build folder, where people look at them.
     void keepShots(const e2e::GameRun& run) {
         const fs::path keep = fs::path(SLOT_BIN_DIR).parent_path() / "e2e-shots" / "lobby";
@@ -56,10 +63,7 @@ quit
 TEST_F(Lobby, TheSixthCollectionSpinsTheWheel) {
     auto first = play("until layer MainScene 30\nquit\n");
     ASSERT_EQ(first.status, 0) << first.report();
-    // The player is the account of the device id the host keeps.
-    std::ifstream in(writableFolder() + "device_id");
-    std::string device;
-    std::getline(in, device);
+    const std::string device = deviceId();
     ASSERT_FALSE(device.empty());
     ASSERT_TRUE(admin({"set", device, "collect_count", "5"}));
     ASSERT_TRUE(admin({"set", device, "bonus_date", "0"}));
@@ -78,6 +82,37 @@ tap frame btn_common_back.png
 wait 0.5
 expect-not layer RulletLayer
 expect frame btn_specialbonus.png
+quit
+)");
+    keepShots(run);
+    ASSERT_EQ(run.status, 0) << run.report();
+}
+
+TEST_F(Lobby, AGiftFromTheInboxIsPlayedOnTheChosenMachine) {
+    // Ava's session, which the host remembers; her first start makes her account.
+    fs::create_directories(writableFolder());
+    std::ofstream(writableFolder() + "social_session") << "100000000000001";
+    auto first = play("until layer MainScene 30\nquit\n");
+    ASSERT_EQ(first.status, 0) << first.report();
+    ASSERT_TRUE(admin({"inbox", deviceId(), "gift"}));
+
+    auto run = play(R"(until layer MainScene 30
+wait 1
+tap 576 52
+until frame btn_collect_gift.png 5
+wait 0.5
+tap frame btn_collect_gift.png
+until frame btn_collect.png 10
+wait 0.5
+shot gift_inbox.png
+tap frame btn_collect.png
+until text "Choose a slot for free spins" 5
+wait 1
+shot gift_choose.png
+tap 480 305
+until layer GameScene 30
+wait 2
+shot gift_machine.png
 quit
 )");
     keepShots(run);
