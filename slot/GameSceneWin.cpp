@@ -103,14 +103,22 @@ engine::FiniteTimeAction* popIn(float delay) {
     });
 }
 
-// A particle file's sizes scaled with the screen, so its flames or dust keep their size in pixels.
+// A particle file that emits for `duration` and removes itself when its particles are out.
 engine::ParticleSystem* effectParticles(const char* file, float duration) {
     engine::ParticleSystem* p = engine::ParticleSystem::create(file);
     if (!p)
         return nullptr;
-    const float rate = getScreenRate();
     p->setDuration(duration);
     p->setAutoRemoveOnFinish(true);
+    return p;
+}
+
+// The dust's sizes scaled with the screen, so that it keeps its size in pixels.
+engine::ParticleSystem* screenSizedParticles(const char* file, float duration) {
+    engine::ParticleSystem* p = effectParticles(file, duration);
+    if (!p)
+        return nullptr;
+    const float rate = getScreenRate();
     p->setStartSize(p->getStartSize() * rate);
     p->setStartSizeVar(p->getStartSizeVar() * rate);
     p->setEndSize(p->getEndSize() * rate);
@@ -145,7 +153,7 @@ void GameScene::playReelSound() {
 }
 
 void GameScene::startExpParticle() {
-    engine::ParticleSystem* dust = effectParticles("particle_dust.plist", kParticleSeconds);
+    engine::ParticleSystem* dust = screenSizedParticles("particle_dust.plist", kParticleSeconds);
     if (!dust)
         return;
     dust->setScale(1 / scaleFactor);

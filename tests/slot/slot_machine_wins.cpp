@@ -4,6 +4,7 @@
 
 #include "GameFixture.h"
 
+#include "engine/ParticleSystem.h"
 #include "engine/ProgressTimer.h"
 #include "slot/BonusHandOver.h"
 #include "slot/SlotSprite.h"
@@ -134,6 +135,50 @@ TEST_F(Wins, TheCelebrationFollowsItsOrder) {
         engine::Director::shared().reset();
         until([] { return KvHttpTransport::runningExchanges() == 0; });
     }
+}
+
+TEST_F(Wins, OnATwiceAsLargeWindowTheDustAndTrailsKeepTheirPixelSizeAndTheBigWinItsOwn) {
+    engine::Director::shared().setFrameSize(1920, 1280); // screen rate and content scale 2
+    ASSERT_TRUE(open(3));
+    auto particleAt = [&](engine::Node* parent, int z) -> engine::ParticleSystem* {
+        for (auto& child : parent->getChildren())
+            if (auto* p = dynamic_cast<engine::ParticleSystem*>(child.get()); p && child->getZOrder() == z)
+                return p;
+        return nullptr;
+    };
+    struct Case {
+        const char* file;
+        float sizeFactor, scale;
+    };
+    auto expectSized = [](engine::ParticleSystem* p, const Case& c) {
+        ASSERT_TRUE(p) << c.file;
+        engine::RefPtr<engine::ParticleSystem> asDrawn = engine::ParticleSystem::create(c.file);
+        ASSERT_TRUE(asDrawn);
+        EXPECT_FLOAT_EQ(p->getStartSize(), asDrawn->getStartSize() * c.sizeFactor) << c.file;
+        EXPECT_FLOAT_EQ(p->getStartSizeVar(), asDrawn->getStartSizeVar() * c.sizeFactor) << c.file;
+        EXPECT_FLOAT_EQ(p->getEndSize(), asDrawn->getEndSize() * c.sizeFactor) << c.file;
+        EXPECT_FLOAT_EQ(p->getEndSizeVar(), asDrawn->getEndSizeVar() * c.sizeFactor) << c.file;
+        EXPECT_FLOAT_EQ(p->getScale(), c.scale) << c.file;
+    };
+    SlotResultFields s = fiveOnLine1();
+    s.winImageCount = {4};
+    s.totalScore = 75; // a big win at 25 lines x 1
+    service.queue(spinReply(after(50), s));
+    game->menuActionSpin(nullptr);
+    expectSized(particleAt(game->contentNode.get(), 20), {"particle_dust.plist", 2, 0.5f});
+    ASSERT_TRUE(untilReply());
+    ASSERT_TRUE(untilSettled());
+    frame();
+    ASSERT_TRUE(panelWithTitle("bigwin_2.png"));
+    expectSized(particleAt(game->contentNode.get(), 40), {"particle_bigwin.plist", 1, 1});
+    play(2.05); // the single win: its symbols burn
+    SlotSprite* symbol =
+        game->getSlotPanel()->getResultSprites().at(size_t(SpinResult::resultSpriteIndex(5)));
+    ASSERT_TRUE(symbol->isAnimation());
+    expectSized(
+        dynamic_cast<engine::ParticleSystem*>(symbol->getChildByTag(SlotSprite::kTagFireTrailClockwise)),
+        {"particle_fire.plist", 2, 0.5f});
+    engine::Director::shared().setFrameSize(960, 640);
 }
 
 TEST_F(Wins, AJackpotShowsOnlyItsPopupAndNoDoubleUp) {
