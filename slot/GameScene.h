@@ -98,7 +98,10 @@ public:
     static constexpr int kZOrderPopup = 100;
     static constexpr int kZOrderMiniGame = 10000;
     static constexpr int kZOrderOverlay = 10;
-    static constexpr float kSpinTimeoutSeconds = 15;
+    static constexpr int kSpinTimeoutSeconds = 15;
+    // The limit a spin request is sent with, kSpinTimeoutSeconds. Tests lower it to see a slow service
+    // fail a spin without waiting the whole limit; the game never changes it.
+    static inline int spinTimeoutSeconds = kSpinTimeoutSeconds;
     static constexpr float kSyncSeconds = 30;
     static constexpr float kWinStepSeconds = 2.0f;
     static constexpr int kThemeTypeJackpot = 3;

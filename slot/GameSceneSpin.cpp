@@ -225,7 +225,7 @@ void GameScene::startSpin() {
     const UserPacket& u = user();
     HttpUtil::SharedUtil()->requestData(engine::CallFuncO::create(this, &GameScene::onResponse_PlayGame),
                                         Payload::playResult(u.userId, themeId, lines, bet, u.checkCode),
-                                        kRequestPlayResult, int(kSpinTimeoutSeconds));
+                                        kRequestPlayResult, spinTimeoutSeconds);
 }
 
 void GameScene::onResponse_PlayGame(ResponseData* data) {

@@ -277,17 +277,24 @@ TEST_F(Reference, AFailedSpinOpensTheConnectionErrorAndChangesNothing) {
     EXPECT_EQ(serviceAccount().coins, before.coins);
 }
 
-TEST_F(Reference, ASpinSlowerThanFifteenSecondsIsAFailedSpin) {
+TEST_F(Reference, ASpinSlowerThanItsLimitIsAFailedSpin) {
+    // The game waits 15 s. Lowered to 1 s against a service that answers after 2 s, the spin can only
+    // fail through the limit: without it the reply would come and the reels would stop on it.
+    ASSERT_EQ(GameScene::spinTimeoutSeconds, 15);
+    struct Restore {
+        ~Restore() { GameScene::spinTimeoutSeconds = GameScene::kSpinTimeoutSeconds; }
+    } restore;
+    GameScene::spinTimeoutSeconds = 1;
     ASSERT_TRUE(open(1));
+    const UserFields before = serviceAccount();
     std::string error;
-    ASSERT_TRUE(admin().delay("/play/playResult", 16000, &error)) << error;
-    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(admin().delay("/play/playResult", 2000, &error)) << error;
     game->menuActionSpin(nullptr);
-    ASSERT_TRUE(until([&] { return hasConnectionError(); }, 40000));
-    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_GE(waited, 14.5);
-    EXPECT_LT(waited, 16.0);
+    ASSERT_TRUE(until([&] { return hasConnectionError() || game->getSlotPanel()->isResultReady(); }));
+    EXPECT_TRUE(hasConnectionError());
+    EXPECT_FALSE(game->getSlotPanel()->isResultReady());
     EXPECT_TRUE(game->getSlotPanel()->isSpinning());
+    EXPECT_EQ(game->getCoinLabel()->getString(), toScoreString(before.coins));
     ASSERT_TRUE(admin().delay("/play/playResult", 0, &error)) << error;
 }
 
