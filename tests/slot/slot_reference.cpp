@@ -215,10 +215,13 @@ TEST_F(Reference, AutoSpinPlaysOnUntilSwitchedOffAndTheCoinsEndAtTheServicesBala
         play(2.1);
     }
     ASSERT_FALSE(game->isAutoSpinOn());
-    // Whatever the last spins started, wait for the machine to come to rest.
+    // Whatever the last spins started, wait for the machine to come to rest: a spin in the air waits
+    // for its reply in real time, then the reels stop on the clock.
     for (int i = 0; i < 60 && (game->getSlotPanel()->isSpinning() || game->isFreeSpinOn()); ++i) {
-        until([&] { return !game->getSlotPanel()->isResultReady() || !game->getSlotPanel()->isSpinning(); },
-              5000);
+        until([&] {
+            return game->getSlotPanel()->isResultReady() || !game->getSlotPanel()->isSpinning() ||
+                   hasConnectionError();
+        });
         play(3.0);
     }
     play(3.0);
