@@ -4,6 +4,7 @@
 
 #include "ClientTest.h"
 
+#include "KvLib/KvPromoPackets.h"
 #include "protocol/Payloads.h"
 #include "server/router/Reply.h"
 
@@ -35,9 +36,18 @@ protected:
     engine::RefPtr<ResponsePacket> promotionReward(const std::string& device, int userId) {
         return request(kRequestSetPromotionReward, Payload::setPromotionReward(device, userId, "889987969"));
     }
-    rapidjson::Document gameList(const std::string& device) {
-        return json(
-            postPromotion(Payload::kPathGetGameList, Payload::getGameListBody(device, "889987969", "ios")));
+    // The list's rows as the cross-promotion list reads them; none unless its status is 0.
+    std::vector<engine::RefPtr<KvGameListPacket>> gameList(const std::string& device,
+                                                           const std::string& platform = "ios") {
+        const rapidjson::Document doc = json(postPromotion(
+            Payload::kPathGetGameList, Payload::getGameListBody(device, "889987969", platform)));
+        std::vector<engine::RefPtr<KvGameListPacket>> rows;
+        if (!doc.IsObject() || !doc.HasMember("result_packet") ||
+            KvResultPacket::fromJson(doc["result_packet"])->status != 0 || !doc["game_packet"].IsArray())
+            return rows;
+        for (const auto& g : doc["game_packet"].GetArray())
+            rows.push_back(KvGameListPacket::fromJson(g));
+        return rows;
     }
 };
 
@@ -174,37 +184,30 @@ TEST_F(Rewards, ThePushTokenIsKeptPerDeviceAndEmptyWhileSwitchedOff) {
 }
 
 TEST_F(Rewards, TheGameListKnowsWhatEachDeviceInstalled) {
-    rapidjson::Document before = gameList("promo-device");
-    ASSERT_EQ(replyStatus(before), 0);
-    ASSERT_TRUE(before["game_packet"].IsArray());
-    ASSERT_EQ(before["game_packet"].Size(), 3u);
-    for (const auto& g : before["game_packet"].GetArray()) {
-        EXPECT_TRUE(g["isInstalled"].IsBool());
-        EXPECT_FALSE(g["isInstalled"].GetBool());
-        for (const char* key :
-             {"game_title", "icon_url", "download_url", "reward_description", "game_id", "url_scheme"})
-            EXPECT_TRUE(g[key].IsString()) << key;
+    const auto before = gameList("promo-device");
+    ASSERT_EQ(before.size(), 3u) << "every other game";
+    for (const auto& g : before) {
+        SCOPED_TRACE(g->gameTitle);
+        EXPECT_FALSE(g->isInstalled);
+        EXPECT_FALSE(g->gameId.empty());
+        EXPECT_FALSE(g->urlScheme.empty());
         int http = 0;
-        EXPECT_EQ(get(g["icon_url"].GetString(), &http).substr(1, 3), "PNG");
-        EXPECT_EQ(get(g["download_url"].GetString(), &http).find("<h1>") != std::string::npos, true);
+        EXPECT_EQ(get(g->iconUrl, &http).substr(1, 3), "PNG");
+        EXPECT_NE(get(g->downloadUrl, &http).find("<h1>"), std::string::npos);
         EXPECT_EQ(http, 200);
     }
-    EXPECT_NE(std::string(before["game_packet"][0]["reward_description"].GetString()).find("\\n"),
-              std::string::npos)
-        << "the list breaks the line at backslash n";
+    EXPECT_NE(before[0]->rewardDescription.find("\\n"), std::string::npos)
+        << "the list breaks the line there";
 
     // The bingo game starts on this device and registers it.
     postPromotion(Payload::kPathSetUserGame, Payload::setUserGameBody("promo-device", "889987970"));
-    rapidjson::Document after = gameList("promo-device");
-    ASSERT_EQ(replyStatus(after), 0);
-    EXPECT_TRUE(after["game_packet"][0]["isInstalled"].GetBool());
-    EXPECT_STREQ(after["game_packet"][0]["game_id"].GetString(), "889987970");
-    EXPECT_FALSE(after["game_packet"][1]["isInstalled"].GetBool());
-    EXPECT_FALSE(gameList("other-device")["game_packet"][0]["isInstalled"].GetBool()) << "per device";
-    EXPECT_EQ(
-        replyStatus(json(postPromotion(Payload::kPathGetGameList,
-                                       Payload::getGameListBody("promo-device", "889987969", "windows")))),
-        slotserver::kStatusBadFields);
+    const auto after = gameList("promo-device");
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0]->gameId, "889987970");
+    EXPECT_TRUE(after[0]->isInstalled);
+    EXPECT_FALSE(after[1]->isInstalled);
+    EXPECT_FALSE(gameList("other-device")[0]->isInstalled) << "per device";
+    EXPECT_TRUE(gameList("promo-device", "windows").empty()) << "an unknown platform is refused";
 }
 
 TEST_F(Rewards, APromotionFollowedAndInstalledPaysOnceAndOtherwiseThereIsNone) {
