@@ -69,7 +69,8 @@ constexpr unsigned kButtonAnimationRepeats = 1000;
 constexpr Color3B kButtonsOff{200, 200, 200};
 constexpr int kZDecor = 1, kZButton = 2, kZCard = 2;
 
-// Cards: the deck waits at the centre and fans out to the left; turned cards lie in a row at the right.
+// Cards: the deck waits at the centre, then fans out rightwards from x 350; turned cards lie in a row at
+// the right.
 constexpr Vec2 kDeckAt{480, 388};
 constexpr float kFanX = 350, kFanStep = 5, kFanMoveTime = 0.25f, kFanWait = 0.25f;
 constexpr int kDealtCards = 5;
@@ -217,6 +218,7 @@ bool DoubleGameLayer::init(GameScene* scene) {
         reorderCard(card.get());
         card->setScale(kHistoryScale);
         card->setPositionX(kHistoryX - kHistoryStep * float(history.size()));
+        m_newestRestX = card->getPositionX();
         deck.pop_back();
         history.push_back(card);
     }
@@ -331,9 +333,12 @@ void DoubleGameLayer::menuActionBet(KvButtonSprite* button) {
     if (factor > 0)
         stake = convertToEncString(DoubleUpRules::multiplyStake(stakeAmount(), factor));
 
+    // Beside where the newest turned card comes to rest: the row may still be moving up when the
+    // buttons come back.
     const DoubleGameCard* newest = history.empty() ? nullptr : history.back().get();
-    const Vec2 target = newest ? Vec2{newest->getPositionX() - kHistoryStep, newest->getPositionY()}
-                               : Vec2{kHistoryX, kDeckAt.y};
+    const Vec2 target =
+        newest ? Vec2{m_newestRestX - kHistoryStep, newest->getPositionY()} : Vec2{kHistoryX, kDeckAt.y};
+    m_newestRestX = target.x;
     card->runAction(Sequence::create({
         OrbitCamera::create(kTurnFirstTime, 1, 0, 0, 90, 0, 0),
         CallFuncN::create(this, &DoubleGameLayer::changeCard),
@@ -348,10 +353,12 @@ void DoubleGameLayer::menuActionBet(KvButtonSprite* button) {
 
     deck.pop_back();
     history.push_back(card);
-    if (history.size() >= kHistoryShiftFrom)
+    if (history.size() >= kHistoryShiftFrom) {
         for (const auto& h : history)
             h->runAction(Sequence::create({DelayTime::create(kHistoryShiftWait),
                                            MoveBy::create(kHistoryShiftTime, {kHistoryStep, 0})}));
+        m_newestRestX += kHistoryStep;
+    }
     if (deck.empty()) {
         buildDeck();
         fanOutDeck(kNewDeckDelay);

@@ -75,4 +75,5 @@ private:
 
     int m_spinWin = 0;
     bool m_resultSent = false; // the result goes out once, however the game ends
+    float m_newestRestX = 0;   // where the newest turned card comes to rest
 };

@@ -273,4 +273,21 @@ TEST_F(DoubleUp, ANewDeckComesWhenTheCardsRunOut) {
     EXPECT_EQ(layer->history.size(), 20u);
 }
 
+TEST_F(DoubleUp, AGuessAsSoonAsTheButtonsComeBackLandsBesideTheLastCard) {
+    DoubleGameLayer* layer = start();
+    ASSERT_NE(layer, nullptr);
+    // From the eighth turned card on the row moves up as each card lands; the next guess may come while
+    // it still moves.
+    for (int round = 0; round < 4; ++round) {
+        const Card top = layer->deck.back()->card();
+        tapNode(button(layer, guessFor(top, false, true)));
+        ASSERT_TRUE(runUntil([&] { return buttonsOn(layer); }, 3)) << round;
+    }
+    runFor(3);
+    const size_t n = layer->history.size();
+    ASSERT_EQ(n, 9u);
+    EXPECT_FLOAT_EQ(layer->history[n - 1]->getPositionX(), 626);
+    EXPECT_FLOAT_EQ(layer->history[n - 2]->getPositionX(), 676);
+}
+
 } // namespace
