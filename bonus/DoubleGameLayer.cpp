@@ -267,6 +267,8 @@ void DoubleGameLayer::fanOutDeck(float delay) {
         steps.push_back(MoveTo::create(kFanMoveTime, {kFanX, y}));
         steps.push_back(DelayTime::create(kFanWait));
         steps.push_back(MoveTo::create(kFanMoveTime, {kFanX + kFanStep * float(i), y}));
+        if (delay > 0)
+            steps.push_back(CallFunc::create(this, &DoubleGameLayer::deckShown));
         steps.push_back(CallFunc::create(this, &DoubleGameLayer::touchOn));
         card->runAction(Sequence::create(steps));
     }
@@ -296,12 +298,27 @@ void DoubleGameLayer::startAnimateButton() {
 }
 
 void DoubleGameLayer::touchOn() {
+    // A lost card's popup decides what comes next; a new deck may finish fanning out behind it, and the
+    // lost card must not be taken as a win.
+    if (getChildByTag(kTagLostPopup))
+        return;
     if (roundCount >= DoubleUpRules::kCountedRounds) {
         menuActionTakeWin(nullptr);
         return;
     }
+    // A guess takes the deck's top card: the buttons wait until a new deck is shown.
+    if (m_dealing)
+        return;
     buttons->setColor(colors::white);
     buttons->setEnable(true);
+    // After a retry the player must guess again before taking the win.
+    if (m_mustGuess)
+        if (auto* takeWin = dynamic_cast<KvButtonSprite*>(contentNode->getChildByTag(kTagTakeWin)))
+            takeWin->setEnable(false);
+}
+
+void DoubleGameLayer::deckShown() {
+    m_dealing = false;
 }
 
 void DoubleGameLayer::touchOff() {
@@ -323,6 +340,7 @@ void DoubleGameLayer::menuActionBet(KvButtonSprite* button) {
     if (!button || !button->isEnable() || deck.empty() || m_resultSent)
         return;
     touchOff();
+    m_mustGuess = false;
     ++roundCount;
     retryPrice = DoubleUpRules::nextRetryPrice(retryPrice);
     playEffect(kCardSound);
@@ -361,6 +379,7 @@ void DoubleGameLayer::menuActionBet(KvButtonSprite* button) {
     }
     if (deck.empty()) {
         buildDeck();
+        m_dealing = true;
         fanOutDeck(kNewDeckDelay);
     }
 }
@@ -438,10 +457,9 @@ void DoubleGameLayer::again(KvButtonSprite*) {
             {DelayTime::create(kLostCloseWait), CallFuncN::create(this, &CommonLayer::destroy)}));
     }
     showAmount(shownAmount);
+    // After a retry a card must be guessed again: taking the win waits for that guess.
+    m_mustGuess = true;
     touchOn();
-    // After a retry the same card must be guessed again: taking the win waits for that guess.
-    if (auto* takeWin = dynamic_cast<KvButtonSprite*>(contentNode->getChildByTag(kTagTakeWin)))
-        takeWin->setEnable(false);
 }
 
 void DoubleGameLayer::openGemShop() {

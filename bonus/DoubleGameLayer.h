@@ -69,11 +69,14 @@ public:
 private:
     void buildDeck();
     void fanOutDeck(float delay);
+    void deckShown();
     void showAmount(int amount);
     // The gem shop, on its gem tab, when the gems do not cover a retry; the lost popup stays.
     void openGemShop();
 
     int m_spinWin = 0;
     bool m_resultSent = false; // the result goes out once, however the game ends
+    bool m_dealing = false;    // a new deck is on its way, its cards not yet shown
+    bool m_mustGuess = false;  // a retry was paid: the win is taken only after the next guess
     float m_newestRestX = 0;   // where the newest turned card comes to rest
 };

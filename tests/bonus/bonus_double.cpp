@@ -290,4 +290,48 @@ TEST_F(DoubleUp, AGuessAsSoonAsTheButtonsComeBackLandsBesideTheLastCard) {
     EXPECT_FLOAT_EQ(layer->history[n - 2]->getPositionX(), 676);
 }
 
+TEST_F(DoubleUp, TheLastCardOfADeckKeepsTheTableToItsRules) {
+    set("gems", 1000);
+    struct Case {
+        const char* what;
+        int matches;      // counted cards won first
+        bool lastMatches; // the deck's last card
+        bool retryLast;   // the lost last card retried at once
+    } cases[] = {
+        {"a lost fifth card is no win while the new deck comes", 4, false, false},
+        {"after a retry taking the win waits for a guess", 0, false, true},
+        {"a guess waits for the new deck to be shown", 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DoubleGameLayer* layer = start();
+        ASSERT_NE(layer, nullptr);
+        for (int i = 0; i < c.matches; ++i)
+            guess(layer, false, true);
+        // The deck played down to its top card (as many lost cards retried would leave it).
+        while (layer->deck.size() > 1) {
+            layer->deck.front()->removeFromParent();
+            layer->deck.erase(layer->deck.begin());
+        }
+        tapNode(button(layer, guessFor(layer->deck.back()->card(), false, c.lastMatches)));
+        ASSERT_EQ(layer->deck.size(), 20u) << "a new deck";
+        runFor(2.1f); // the card has landed
+        if (c.retryLast)
+            retry(layer);
+        if (c.lastMatches) {
+            EXPECT_FALSE(buttonsOn(layer)) << "the new deck is still hidden";
+        }
+        runFor(2.5f); // the new deck is shown and fanned out
+        EXPECT_EQ(layer->contentNode->getChildByTag(DoubleGameLayer::kTagWinPopup), nullptr);
+        if (c.retryLast) {
+            EXPECT_TRUE(button(layer, kGuessBlack)->isEnable());
+            EXPECT_FALSE(button(layer, DoubleGameLayer::kTagTakeWin)->isEnable());
+        } else if (c.lastMatches) {
+            EXPECT_TRUE(buttonsOn(layer));
+        } else {
+            EXPECT_NE(lostPanel(layer), nullptr) << "the lost card's popup stays";
+        }
+    }
+}
+
 } // namespace
