@@ -427,7 +427,10 @@ void DoubleGameLayer::gameFailed() {
     addChild(modal, kZPopup);
 }
 
-void DoubleGameLayer::next(KvButtonSprite*) {
+void DoubleGameLayer::next(KvButtonSprite* button) {
+    // Two fingers can complete taps on both popup buttons in one frame; the first one decides.
+    if (button && !button->isEnable())
+        return;
     stake = convertToEncString(0);
     if (nextButton)
         nextButton->setEnable(false);
@@ -436,7 +439,9 @@ void DoubleGameLayer::next(KvButtonSprite*) {
     sendResult();
 }
 
-void DoubleGameLayer::again(KvButtonSprite*) {
+void DoubleGameLayer::again(KvButtonSprite* button) {
+    if (button && !button->isEnable())
+        return;
     const int gems = StaticVars::s_userPacket ? StaticVars::s_userPacket->gems : 0;
     if ((long long)gems + gemsDelta < retryPrice) {
         openGemShop();
@@ -467,9 +472,10 @@ void DoubleGameLayer::openGemShop() {
         addChild(shop, kZPopup);
 }
 
-void DoubleGameLayer::menuActionTakeWin(KvButtonSprite*) {
-    // Taken once: the fifth card and a new deck's fan-out can both ask for it.
-    if (m_resultSent || contentNode->getChildByTag(kTagWinPopup))
+void DoubleGameLayer::menuActionTakeWin(KvButtonSprite* button) {
+    // Taken once: the fifth card and a new deck's fan-out can both ask for it. From the button, only
+    // while it is on: a guess tapped in the same frame has turned the buttons off and its card decides.
+    if (m_resultSent || contentNode->getChildByTag(kTagWinPopup) || (button && !button->isEnable()))
         return;
     if (roundCount < 1 || stakeAmount() < 1)
         return;

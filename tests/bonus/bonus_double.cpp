@@ -188,6 +188,58 @@ TEST_F(DoubleUp, TwoFingersOnTwoGuessesTurnOneCard) {
     EXPECT_EQ(layer->roundCount, 1);
 }
 
+TEST_F(DoubleUp, TwoFingersOnAGuessAndTheWinOrOnBothLostPopupButtonsDoTheFirstOnly) {
+    // Both taps complete in one frame; their callbacks run one after the other in the next.
+    auto tapBoth = [&](engine::Node* first, engine::Node* second) {
+        for (int id = 0; id < 2; ++id) {
+            engine::Node* n = id == 0 ? first : second;
+            const engine::Size size = n->getContentSize();
+            const engine::Vec2 at = n->convertToWorldSpace({size.width / 2, size.height / 2});
+            tap(at.x, at.y, id);
+        }
+        frames(2);
+    };
+    set("gems", 100);
+    {
+        SCOPED_TRACE("a losing guess, then the win");
+        DoubleGameLayer* layer = start();
+        ASSERT_NE(layer, nullptr);
+        guess(layer, false, true);
+        tapBoth(button(layer, guessFor(layer->deck.back()->card(), false, false)),
+                button(layer, DoubleGameLayer::kTagTakeWin));
+        EXPECT_EQ(layer->contentNode->getChildByTag(DoubleGameLayer::kTagWinPopup), nullptr);
+        runFor(2.6f);
+        ASSERT_NE(lostPanel(layer), nullptr);
+    }
+    struct Case {
+        const char* what;
+        bool againFirst;
+    } cases[] = {{"again, then give up", true}, {"give up, then again", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DoubleGameLayer* layer = start();
+        ASSERT_NE(layer, nullptr);
+        guess(layer, false, false);
+        std::vector<KvButtonSprite*> popupButtons = childrenOf<KvButtonSprite>(lostPanel(layer));
+        ASSERT_EQ(popupButtons.size(), 2u);
+        KvButtonSprite* next = popupButtons[0];
+        KvButtonSprite* again = popupButtons[1];
+        if (c.againFirst)
+            tapBoth(again, next);
+        else
+            tapBoth(next, again);
+        EXPECT_EQ(layer->gemsDelta, c.againFirst ? -3 : 0);
+        EXPECT_EQ(layer->stakeAmount(), c.againFirst ? won : 0);
+        if (c.againFirst) {
+            runFor(1.2f);
+            EXPECT_EQ(lostPanel(layer), nullptr);
+            EXPECT_TRUE(button(layer, kGuessBlack)->isEnable()) << "the card is guessed again";
+        } else {
+            EXPECT_TRUE(machineIsBack());
+        }
+    }
+}
+
 TEST_F(DoubleUp, ALostCardOffersARetryForGemsAndGivingUpReportsTheLoss) {
     set("gems", 120); // the first four retries exactly
     DoubleGameLayer* layer = start();
