@@ -1583,6 +1583,8 @@ void MainScene::showGameList(Ref*) {
         KvButtonCallback(this, &MainScene::onPlayGame));
     if (!list)
         return;
+    // Opened from the earn-coins popup, the list would sit under it, out of reach: the popup goes.
+    removeChildByTag(kTagEarnCoinPopup, true);
     list->setPosition(designWidth / 2, designHeight / 2);
     contentNode->addChild(list, kZGameListOverlay);
 }

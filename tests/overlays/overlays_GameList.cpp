@@ -3,9 +3,11 @@
 // opens after the install report.
 #include "OverlayFixture.h"
 
+#include "KvLib/KvButtonSprite.h"
 #include "KvLib/KvGameList.h"
 #include "KvLib/KvPromoButton.h"
 #include "KvLib/KvScrollView.h"
+#include "core/StaticVars.h"
 #include "protocol/EncryptUtil.h"
 
 #include <fstream>
@@ -60,6 +62,30 @@ TEST_F(LobbyGameList, OpensOnTheLobbyWithTheGamesOfThePromotionService) {
     EXPECT_EQ(seen[0].payload, "device-0042::889987969::android::en");
     EXPECT_EQ(list->games.size(), 2u);
     shot("list");
+}
+
+// The earn-coins popup's free-coins button opens the list: in front, where the player can use it.
+TEST_F(LobbyGameList, TheFreeCoinsButtonOfTheEarnCoinsPopupOpensTheListInFront) {
+    MainScene* lobby = openLobby();
+    ASSERT_NE(lobby, nullptr);
+    useFakeGameService();
+    service.reply("/promo/promotion/getGameList", kList);
+    StaticVars::s_freeCoinVisible = true;
+    lobby->menuActionEarnCoin(nullptr);
+    frames(30);
+    std::vector<KvButtonSprite*> freeCoins = buttons(lobby, "btn_freecoin.png");
+    ASSERT_EQ(freeCoins.size(), 1u);
+    tapNode(freeCoins[0]);
+    KvGameList* list = first<KvGameList>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(runUntil([&] { return list->getListView() != nullptr; }));
+    frames(30);
+    shot("from_earn_coins");
+    EXPECT_EQ(lobby->getChildByTag(kTagEarnCoinPopup), nullptr);
+    hostCalls();
+    tapNode(button(list, 0));
+    frames(2);
+    EXPECT_FALSE(appCalls().empty()) << "the list's play button did not work";
 }
 
 TEST_F(LobbyGameList, PlayTriesEachLaunchNameThenTheStorePage) {
