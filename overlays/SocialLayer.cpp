@@ -55,10 +55,17 @@ constexpr const char* kGiftPicture = "5spins.png";
 constexpr Vec2 kGiftPicturePosition{190, 22};
 constexpr Vec2 kMessagePosition{100, 24};
 constexpr float kMessageSize = 18;
-constexpr const char* kCollectFrame = "btn_collect.png";
-constexpr Vec2 kCollectPosition{546, 41.5f};
-constexpr const char* kDeleteFrame = "btn_delete.png";
-constexpr Vec2 kDeletePosition{675, 41.5f};
+// An inbox row's two list buttons, each carrying the row's message.
+struct RowButton {
+    const char* frame;
+    Vec2 position;
+    int tag;
+    void (SocialLayer::*handler)(KvButtonSprite*);
+};
+constexpr RowButton kInboxButtons[] = {
+    {"btn_collect.png", {546, 41.5f}, kTagCollectButton, &SocialLayer::menuActionCollectGift},
+    {"btn_delete.png", {675, 41.5f}, kTagDeleteButton, &SocialLayer::menuActionDeleteGift},
+};
 
 // A picture that is fetched: the placeholder it replaces, held weakly, so a placeholder whose row has
 // gone is known to be gone rather than kept alive by the exchange.
@@ -337,17 +344,7 @@ void SocialLayer::initTabInbox() {
             spins->setPosition(kGiftPicturePosition);
             row->addChild(spins);
         }
-        struct RowButton {
-            const char* frame;
-            Vec2 position;
-            int tag;
-            void (SocialLayer::*handler)(KvButtonSprite*);
-        };
-        const RowButton buttons[] = {
-            {kCollectFrame, kCollectPosition, kTagCollectButton, &SocialLayer::menuActionCollectGift},
-            {kDeleteFrame, kDeletePosition, kTagDeleteButton, &SocialLayer::menuActionDeleteGift},
-        };
-        for (const RowButton& b : buttons) {
+        for (const RowButton& b : kInboxButtons) {
             KvButtonSprite* button = KvButtonSprite::createWithSpriteFrameName(
                 this, true, listView.get(), b.frame, b.handler, kButtonTypeBounce);
             if (!button)
