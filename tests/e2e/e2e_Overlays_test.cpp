@@ -177,8 +177,9 @@ quit
     EXPECT_NE(account.find("\"coins\":\"22500\""), std::string::npos) << account;
 }
 
-TEST_F(Overlays, TheMachinesShopButtonOpensTheShop) {
-    auto run = play(R"(
+TEST_F(Overlays, TheMachinesShopAndSettingsButtonsOpenTheirOverlays) {
+    // The settings button sits in the window's margin, there when the margin is wide enough (1136 x 640).
+    auto run = play(std::string(R"(
 until layer MainScene 60
 wait 1
 tap frame data/machine1.png
@@ -193,8 +194,17 @@ tap frame btn_close.png
 wait 0.5
 expect-not layer ShopLayer
 expect layer GameScene
+tap 1000 610
+until layer SettingLayer 5
+wait 0.6
+shot machine_settings.png
+tap )" + std::string(kSettingsClose) +
+                                R"(
+wait 0.5
+expect-not layer SettingLayer
+expect layer GameScene
 quit
-)");
+)"));
     keep(run);
     ASSERT_EQ(run.status, 0) << run.report();
 }

@@ -231,6 +231,11 @@ TEST_F(Settings, PanelHoldsTheTouchesUntilClosed) {
     below->addChild(layer, 10);
     Director::shared().replaceScene(scene);
     frames(30);
+    // The veil: black at 100 over the whole window, drawn over the screen below.
+    const auto veil = renderer.drawsOf(layer);
+    ASSERT_EQ(veil.size(), 1u);
+    EXPECT_EQ(veil[0].quad.color.a, 100);
+    EXPECT_EQ(veil[0].quad.corners[3], Vec2(960, 640));
 
     tapAt({60, 60});
     EXPECT_EQ(below->taps, 0);
