@@ -311,10 +311,12 @@ void DoubleGameLayer::touchOn() {
         return;
     buttons->setColor(colors::white);
     buttons->setEnable(true);
-    // After a retry the player must guess again before taking the win.
+    // After a retry the player must guess again before taking the win; until then the button looks off.
     if (m_mustGuess)
-        if (auto* takeWin = dynamic_cast<KvButtonSprite*>(contentNode->getChildByTag(kTagTakeWin)))
+        if (auto* takeWin = dynamic_cast<KvButtonSprite*>(contentNode->getChildByTag(kTagTakeWin))) {
             takeWin->setEnable(false);
+            takeWin->setColor(kButtonsOff);
+        }
 }
 
 void DoubleGameLayer::deckShown() {

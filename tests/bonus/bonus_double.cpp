@@ -292,9 +292,13 @@ TEST_F(DoubleUp, AfterARetryTakingTheWinWaitsForTheNextGuess) {
     guess(layer, false, true); // 2 x
     guess(layer, false, false);
     retry(layer);
+    // It looks off, as the buttons do while a card turns, and does nothing.
+    EXPECT_EQ(button(layer, DoubleGameLayer::kTagTakeWin)->getColor(), (engine::Color3B{200, 200, 200}));
+    EXPECT_EQ(button(layer, kGuessRed)->getColor(), engine::colors::white);
     tapNode(button(layer, DoubleGameLayer::kTagTakeWin));
     EXPECT_EQ(layer->contentNode->getChildByTag(DoubleGameLayer::kTagWinPopup), nullptr);
     guess(layer, false, true); // 4 x
+    EXPECT_EQ(button(layer, DoubleGameLayer::kTagTakeWin)->getColor(), engine::colors::white);
     tapNode(button(layer, DoubleGameLayer::kTagTakeWin));
     engine::Node* popup = layer->contentNode->getChildByTag(DoubleGameLayer::kTagWinPopup);
     ASSERT_NE(popup, nullptr);
