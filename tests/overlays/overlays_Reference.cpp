@@ -3,15 +3,19 @@
 #include "OverlayFixture.h"
 
 #include "KvLib/KvButtonSprite.h"
+#include "KvLib/KvGameList.h"
 #include "KvLib/KvHttpTransport.h"
 #include "KvLib/KvNumberSprite.h"
+#include "KvLib/KvPromoButton.h"
 #include "KvLib/KvScrollView.h"
+#include "bridge/VelLibController.h"
 #include "core/Helpers.h"
 #include "core/StaticVars.h"
 #include "engine/Director.h"
 #include "engine/LabelTTF.h"
 #include "overlays/ShopLayer.h"
 #include "overlays/SocialLayer.h"
+#include "protocol/Payloads.h"
 #include "scenes/MainScene.h"
 
 #include <algorithm>
@@ -207,6 +211,37 @@ TEST_F(Reference, InvitationsRemoveTheInvitedFriendsFromTheGrid) {
     EXPECT_EQ(social->inviteFriends.size(), 5u);
     EXPECT_EQ(uids(social->inviteFriends).count(a) + uids(social->inviteFriends).count(b), 0u);
     EXPECT_EQ(social->checkButtons.size(), 5u);
+}
+
+// The list of other games as the promotion service keeps it: a game that registered this device plays,
+// the others install.
+TEST_F(Reference, TheListOfOtherGamesPlaysTheGamesThisDeviceHas) {
+    MainScene* lobby = openLobby();
+    ASSERT_NE(lobby, nullptr);
+    const std::string device = VelLibController::sharedController()->getDeviceID();
+    // Poker Royale starts on this device and registers it, as this game does at its start.
+    slotserver::Reply registered = server.service().handle(
+        "POST", server.service().context().promotionPrefix + Payload::kPathSetUserGame,
+        Payload::setUserGameBody(device, "889987971"));
+    ASSERT_NE(registered.body.find("\"status\":0"), std::string::npos) << registered.body;
+    lobby->showGameList(nullptr);
+    auto* list = first<KvGameList>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(runUntil([&] { return list->getListView() != nullptr && settled(); }));
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const auto& row : list->getListView()->getChildrenNode())
+        for (const auto& c : row->getChildren())
+            if (auto* b = dynamic_cast<KvPromoButton*>(c.get())) {
+                const std::string& key = b->getTexture()->getKey();
+                rows.push_back({static_cast<KvGameListPacket*>(b->getUserObject())->gameId,
+                                key.substr(key.rfind('/') + 1)});
+            }
+    EXPECT_EQ(rows,
+              (std::vector<std::pair<std::string, std::string>>{{"889987970", "gamelist_btn_install.png"},
+                                                                {"889987971", "gamelist_btn_play.png"},
+                                                                {"889987972", "gamelist_btn_install.png"}}));
+    frames(30); // popped in
+    shot("gamelist");
 }
 
 } // namespace
