@@ -263,16 +263,19 @@ void CommonLayer::didPurchased(Ref* result) {
 }
 
 void CommonLayer::menuActionEvent(Ref*) {
-    if (getChildByTag(kTagEventPopup))
+    // Two presses (the loading scene's and the sale button's, or two quick taps) would stack two popups.
+    if (getChildByTag(kTagEventPopup) || m_eventRequest)
         return;
     startIndicator();
     VelLibController* host = VelLibController::sharedController();
-    HttpUtil::SharedUtil()->requestData(CallFuncO::create(this, &CommonLayer::onResponse_GetEvent),
-                                        Payload::checkEvent(host->getDeviceLanguage(), host->getBundleID()),
-                                        kRequestCheckEvent);
+    CallFuncO* handler = CallFuncO::create(this, &CommonLayer::onResponse_GetEvent);
+    m_eventRequest = handler;
+    HttpUtil::SharedUtil()->requestData(
+        handler, Payload::checkEvent(host->getDeviceLanguage(), host->getBundleID()), kRequestCheckEvent);
 }
 
 void CommonLayer::onResponse_GetEvent(ResponseData* response) {
+    m_eventRequest = nullptr;
     stopIndicator();
     if (isResponseOK(response)) {
         StaticVars::setEventPacket(nullptr);

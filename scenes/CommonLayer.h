@@ -7,6 +7,9 @@
 #include <string>
 
 class ResponseData;
+namespace engine {
+class CallFuncO;
+}
 
 // The base of every screen and overlay: a full-window colour layer, invisible (black at opacity 0),
 // whose content lives in `contentNode`, a 960 x 640 design space (origin bottom-left) centred in the
@@ -62,7 +65,8 @@ public:
     void onResponse_CheckPromotion(ResponseData* response);
     // The end of a purchase: the host's text, "error" or the service's reply with the new account.
     void didPurchased(engine::Ref* result);
-    // The sale popup: asks for the running event and shows it, unless the popup is open already.
+    // The sale popup: asks for the running event and shows it, unless the popup is open already or
+    // asked for and not yet answered.
     void menuActionEvent(engine::Ref* button);
     void onResponse_GetEvent(ResponseData* response);
     // Makes sure the picture at url is in the image cache, downloading it (blocking) when missing.
@@ -80,6 +84,11 @@ public:
     float designWidth = 960;
     float designHeight = 640;
     engine::RefPtr<engine::Sprite> indicator; // made on first use
+
+private:
+    // The handler of the sale request that is out: the transport holds it until the reply is handled,
+    // or drops it when the exchange is cancelled, so a cancelled request never blocks the next one.
+    engine::WeakRef<engine::CallFuncO> m_eventRequest;
 };
 
 // Where the image cache keeps the picture of an address: writable path + "images/" + the address's

@@ -1,6 +1,7 @@
 #include "LobbyFixture.h"
 
 #include "KvLib/KvButtonSprite.h"
+#include "KvLib/KvHttpTransport.h"
 #include "KvLib/KvNumberSprite.h"
 #include "core/StaticVars.h"
 #include "engine/LabelBMFont.h"
@@ -183,6 +184,33 @@ TEST_F(Menus, SaleButtonCountsDownGoesAtTheEndAndComesBackWithANewSale) {
     EXPECT_EQ(sale()->numberOfRunningActions(), 0u);
     ASSERT_TRUE(lobby()->saleTimeLabel);
     EXPECT_EQ(lobby()->saleTimeLabel->getString(), "00:01:39");
+}
+
+TEST_F(Menus, TheSalePopupAskedForAgainWhileOnItsWayOpensOnce) {
+    std::string error;
+    ASSERT_TRUE(server.admin().event(true, 3600, &error)) << error;
+    set("daily_event", 3600);
+    auto popups = [&] { return find(lobby(), [](engine::Node* n) { return n->getTag() == 90000; }).size(); };
+    // The first draw of the lobby, 0, presses the sale button for the player; the loading scene's own
+    // call comes while that request is out.
+    engine::Random::shared().script({0});
+    ASSERT_NE(openLobby(), nullptr);
+    engine::Random::shared().clearScript();
+    lobby()->menuActionEvent(nullptr);
+    ASSERT_TRUE(runUntil([&] { return popups() > 0; }));
+    ASSERT_TRUE(runUntil([&] { return KvHttpTransport::runningExchanges() == 0; }));
+    frames(5);
+    EXPECT_EQ(popups(), 1u);
+    lobby()->removeChildByTag(90000, true);
+
+    // A request cut short (closing the leaderboard cancels every exchange) holds no later press back.
+    lobby()->menuActionEvent(nullptr);
+    lobby()->closeLeaderBoard(nullptr);
+    ASSERT_TRUE(runUntil([&] { return KvHttpTransport::runningExchanges() == 0; }));
+    frames(5);
+    ASSERT_EQ(popups(), 0u);
+    lobby()->menuActionEvent(nullptr);
+    ASSERT_TRUE(runUntil([&] { return popups() == 1; }));
 }
 
 } // namespace
