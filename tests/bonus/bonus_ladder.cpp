@@ -197,12 +197,15 @@ TEST_F(Ladder, APickRevealsItsRow) {
         } else {
             EXPECT_EQ(value, nullptr); // a 0 shows no number
         }
-        if (d->isFail)
+        if (d->isFail) {
             EXPECT_TRUE(shows(b, "bonus_skull_icon.png"));
-        if (d->isLucky)
+        }
+        if (d->isLucky) {
             EXPECT_TRUE(shows(b, "bonus_lucky_coin.png"));
-        if (d->score == 20)
+        }
+        if (d->score == 20) {
             EXPECT_TRUE(shows(b, "bonus_item_1_1_sel.png"));
+        }
     }
     // Only the next row takes a pick now.
     EXPECT_EQ(layer->currentRow, 1);

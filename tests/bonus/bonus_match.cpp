@@ -105,8 +105,9 @@ TEST_F(Match, TheFirstKindUncoveredThreeTimesWins) {
         engine::Sprite* picture =
             dynamic_cast<engine::Sprite*>(b->getChildByTag(MatchGameLayer::kTagItemPicture));
         EXPECT_EQ(picture != nullptr, d->opened);
-        if (picture)
+        if (picture) {
             EXPECT_TRUE(shows(picture, "bonus_item_1_" + std::to_string(d->kind) + ".png"));
+        }
         int winPictures = 0;
         for (engine::Sprite* s : childrenOf<engine::Sprite>(b))
             winPictures += shows(s, "bonus_win_1_200.png");
@@ -176,8 +177,9 @@ TEST_F(Match, MachineCovers) {
             seen.insert(cover);
             EXPECT_EQ(dataOf(b)->coverVariant, c.openMatchesCover ? cover : 0);
         }
-        if (c.covers > 0)
+        if (c.covers > 0) {
             EXPECT_GT(seen.size(), 1u); // drawn at random
+        }
         KvButtonSprite* first = layer->boxes.front();
         const int variant = dataOf(first)->coverVariant;
         engine::Random::shared().script({99});

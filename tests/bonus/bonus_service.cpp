@@ -104,8 +104,9 @@ TEST_F(PickGames, EachGameOpensFromItsBonusSpinAndTheServiceCreditsWhatItReports
         const int total = convertToDecInteger(layer->totalScore);
         const long long amount =
             BonusRules::reportedAmount(total, game->getBet(), t->themeType, t->themeLimitLine);
-        if (t->themeType == 3)
+        if (t->themeType == 3) {
             EXPECT_EQ(amount, (long long)total * 1000 / 10);
+        }
         ASSERT_TRUE(waitFor([&] { return backButton(layer) != nullptr; })) << "no back button";
         EXPECT_EQ(StaticVars::s_userPacket->coins, coinsBefore + amount) << total;
         EXPECT_EQ(account()->coins, StaticVars::s_userPacket->coins);
