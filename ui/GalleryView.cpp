@@ -77,7 +77,8 @@ void GalleryView::setIndex(int index) {
 }
 
 void GalleryView::moveToLeft() {
-    if (centerIndex < 1)
+    // The centre picture may have been taken out since it was centred; the next frame finds another.
+    if (centerIndex < 1 || centerIndex >= getThemeCount())
         return;
     velocity = 0;
     isAutoMoving = true;

@@ -184,6 +184,28 @@ TEST_F(Gallery, ArrowsMoveExactlyOnePictureAndStopAtTheEnds) {
     EXPECT_EQ(g->getCenterIndex(), 3);
 }
 
+TEST_F(Gallery, AnArrowPressedRightAfterTheCentrePictureWasTakenOutIsSafe) {
+    // The lobby takes the jackpot machines out when a gift of free spins is accepted; the arrows stay
+    // live meanwhile.
+    GalleryView* g = makeGallery(4);
+    g->setIndex(4);
+    g->update(1);
+    ASSERT_EQ(g->getCenterIndex(), 4);
+    g->removeThemeAtIndex(4);
+    g->removeThemeAtIndex(3);
+    g->moveToLeft();
+    g->moveToRight();
+    settle(g);
+    ASSERT_NE(g->getCenter(), nullptr);
+    EXPECT_LT(g->getCenterIndex(), 3);
+    EXPECT_NEAR(g->getCenter()->getPositionX(), 480, 1e-3);
+    g->setIndex(2);
+    settle(g);
+    g->moveToLeft();
+    settle(g);
+    EXPECT_EQ(g->getCenterIndex(), 1);
+}
+
 TEST_F(Gallery, TheFirstPictureCannotBeDraggedBeyondTheMiddle) {
     GalleryView* g = makeGallery(3);
     g->setIndex(0);
