@@ -881,6 +881,12 @@ void MainScene::updateBonusTime() {
     UserPacket* account = user();
     if (!account)
         return;
+    if (bonusState == BonusState::Collecting && !m_collectRequest && !getChildByTag(kTagBonusWheel)) {
+        // The collection's exchange was cancelled (an overlay closed): its reply never comes.
+        bonusState = LobbyRules::finishCollect(false);
+        if (bonusButton)
+            bonusButton->setEnable(giftInboxId < 0);
+    }
     LobbyRules::BonusTick bonus = LobbyRules::tickBonus(account->bonusDate, bonusState);
     if (bonus.showCountdown && bonusTimeLabel)
         bonusTimeLabel->setString(LobbyRules::formatCountdown(account->bonusDate));
@@ -967,13 +973,19 @@ void MainScene::menuActionCollectBonus(Ref*) {
             bonusButton->setEnable(true);
         return;
     }
+    requestCollectBonus(LobbyRules::kBonusCoins);
+}
+
+void MainScene::requestCollectBonus(int coins) {
     startIndicator();
-    HttpUtil::SharedUtil()->requestData(CallFuncO::create(this, &MainScene::onResponse_CollectBonus),
-                                        Payload::resetBonusTime(account->userId, LobbyRules::kBonusCoins),
+    CallFuncO* handler = CallFuncO::create(this, &MainScene::onResponse_CollectBonus);
+    m_collectRequest = handler;
+    HttpUtil::SharedUtil()->requestData(handler, Payload::resetBonusTime(userId(), coins),
                                         kRequestResetBonusTime);
 }
 
 void MainScene::onResponse_CollectBonus(ResponseData* response) {
+    m_collectRequest = nullptr;
     stopIndicator();
     bool ok = isResponseOK(response);
     bonusState = LobbyRules::finishCollect(ok);

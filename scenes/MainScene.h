@@ -69,6 +69,8 @@ public:
 
     void updateBonusTime();
     void menuActionCollectBonus(engine::Ref* button);
+    // Sends the collection of `coins` (200, or the wheel's prize), answered in onResponse_CollectBonus.
+    void requestCollectBonus(int coins);
     void onResponse_CollectBonus(ResponseData* response);
     // The social overlay hands over a free-spin gift: the player chooses a machine for it.
     void onGiftAllowed(int inboxId);
@@ -152,4 +154,7 @@ private:
     void popIn(engine::Node* background);
 
     int m_pendingPictures = 0; // profile-picture fetches whose completion has not run
+    // The handler of the bonus collection that is out. The transport drops it with its exchange when an
+    // overlay's close cancels every exchange, and the collection then counts as failed.
+    engine::WeakRef<engine::CallFuncO> m_collectRequest;
 };

@@ -9,8 +9,6 @@
 #include "engine/IntervalActions.h"
 #include "engine/Random.h"
 #include "engine/TouchDispatcher.h"
-#include "protocol/HttpUtil.h"
-#include "protocol/Payloads.h"
 #include "scenes/MainScene.h"
 #include "scenes/RulletPrize.h"
 
@@ -173,12 +171,8 @@ void RulletLayer::startSpin(float angle) {
 }
 
 void RulletLayer::stopSpin() {
-    if (MainScene* scene = lobby.get()) {
-        int userId = StaticVars::s_userPacket ? StaticVars::s_userPacket->userId : 0;
-        scene->startIndicator();
-        HttpUtil::SharedUtil()->requestData(CallFuncO::create(scene, &MainScene::onResponse_CollectBonus),
-                                            Payload::resetBonusTime(userId, reward), kRequestResetBonusTime);
-    }
+    if (MainScene* scene = lobby.get())
+        scene->requestCollectBonus(reward);
     showReward();
 }
 

@@ -1,6 +1,7 @@
 #include "LobbyFixture.h"
 
 #include "KvLib/KvButtonSprite.h"
+#include "KvLib/KvHttpClient.h"
 #include "KvLib/KvHttpTransport.h"
 #include "KvLib/KvNumberSprite.h"
 #include "core/Helpers.h"
@@ -108,6 +109,24 @@ TEST_F(Bonus, ALobbyBuiltCollectableShowsTheCollectButtonAndAFailedCollectionCan
 
     collectOnce();
     EXPECT_EQ(coins(), before + 200);
+}
+
+TEST_F(Bonus, ACollectionCutShortByAnOverlayClosingCanBeTriedAgain) {
+    ASSERT_TRUE(login());
+    useFakeService();
+    ASSERT_NE(showLobby(), nullptr);
+    ASSERT_TRUE(bonus()->isEnable());
+    tapAt(kBonusButton);
+    EXPECT_FALSE(bonus()->isEnable());
+    // The social screen's close cancels every exchange, this one too: its reply never comes.
+    KvHttpClient::sharedInstance()->cancelAllAsyncLoad();
+    ASSERT_TRUE(runUntil([&] { return KvHttpTransport::runningExchanges() == 0; }));
+    frame(1.0f);
+    frame(1.0f);
+    ASSERT_TRUE(bonus()->isEnable()) << "a cancelled collection leaves no way on";
+    const size_t sent = service.count("/slot/user/resetBonusTime");
+    tapAt(kBonusButton);
+    EXPECT_TRUE(runUntil([&] { return service.count("/slot/user/resetBonusTime") == sent + 1; }));
 }
 
 TEST_F(Bonus, FiveCollectionsThenTheWheelWhosePrizeIsCreditedAndResetsTheCount) {
