@@ -202,12 +202,13 @@ TEST_F(Start, SalePopupOpensAfterTheLobbyAndItsBuyButtonBuysItsPack) {
 TEST_F(Start, SocialSessionTheHostRemembersLogsInWithItsToken) {
     std::filesystem::create_directories(writableFolder());
     // The host remembers the session's account by its social id, and opens it with that account's token.
-    std::ofstream(writableFolder() + "social_session") << "100000000000001";
+    // Not the network's first account, which the login dialog would pick: the open session is kept.
+    std::ofstream(writableFolder() + "social_session") << "100000000000002";
     auto run = play("until layer MainScene 20\nquit\n");
     ASSERT_EQ(run.status, 0) << run.report();
-    EXPECT_NE(run.err.find("social login (dialog false): session open for Ava Hart"), std::string::npos)
+    EXPECT_NE(run.err.find("social login (dialog false): session open for Ben Osei"), std::string::npos)
         << run.report();
-    EXPECT_EQ(account("facebook_id"), "100000000000001");
+    EXPECT_EQ(account("facebook_id"), "100000000000002");
 }
 
 } // namespace

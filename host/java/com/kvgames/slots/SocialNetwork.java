@@ -14,7 +14,7 @@ import java.util.Map;
  * the same one the reference service reads, so every session the host opens is one the service knows.
  *
  * <p>The login dialog logs in as the account whose access token {@code slotgame.socialToken} names, or as
- * the file's first account. A session is remembered in the writable folder ({@code social_session}, which
+ * the file's first account; while a session is open it keeps that session. A session is remembered in the writable folder ({@code social_session}, which
  * holds its account's social id, never the token), so a login without the dialog restores it. The
  * request dialog invites those of the listed friends who are friends of the session's account.
  */
@@ -60,6 +60,10 @@ final class SocialNetwork {
         synchronized (lock) {
             List<Account> known = accounts();
             Account chosen = null;
+            if (allowLoginUI && session != null) {
+                // As on a phone: an open session is the login, so no dialog asks for an account again.
+                return "session of " + session.name + " kept";
+            }
             if (allowLoginUI) {
                 String wanted = property("slotgame.socialToken");
                 chosen = wanted.isEmpty() ? (known.isEmpty() ? null : known.get(0)) : byToken(known, wanted);
