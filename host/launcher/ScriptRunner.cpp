@@ -286,6 +286,7 @@ ScriptRunner::Next ScriptRunner::advance() {
 }
 
 void ScriptRunner::frameDone(float dt) {
+    m_drawn = true;
     if (m_started)
         m_elapsed += dt;
 }
@@ -415,6 +416,9 @@ ScriptRunner::Result ScriptRunner::poll(const ScriptStep& step) {
         m_driver.enterForeground();
         return Result::Done;
     case Op::Shot:
+        // The first steps run before the first frame: a shot then would show an empty window.
+        if (!m_drawn)
+            return Result::NeedFrame;
         if (!m_driver.screenshot(step.value))
             return fail(step, "cannot write the screenshot " + step.value);
         return Result::Done;

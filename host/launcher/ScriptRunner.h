@@ -100,6 +100,7 @@ private:
     int m_phase = 0;
     double m_elapsed = 0;   // game time since the step began
     double m_realStart = 0; // real time when it began
+    bool m_drawn = false;   // a frame has been drawn since the script began
     float m_from[2] = {};   // the touch of a drag
     float m_to[2] = {};
     std::string m_failure;

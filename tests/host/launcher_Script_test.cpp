@@ -349,6 +349,12 @@ TEST_F(Script, AlertsLifecycleAndFilesGoThroughTheLauncher) {
     doc.Parse(readFile(dump).c_str());
     ASSERT_TRUE(doc.IsObject()) << "dump into a folder the script named: " << readFile(dump);
 
+    // A shot before the first frame waits for it, so it shows the screen rather than an empty window.
+    driver.calls.clear();
+    EXPECT_EQ(play("shot " + shot + "\n"), Next::Finished);
+    EXPECT_EQ(framesDrawn, 1);
+    EXPECT_EQ(driver.calls, (std::vector<std::string>{"shot " + shot}));
+
     EXPECT_EQ(play("answer 1\n"), Next::Failed);
     EXPECT_EQ(runner->failure(), "script line 1: no alert is shown");
     EXPECT_EQ(play("dump " + tempDir() + "\n"), Next::Failed);
