@@ -1,10 +1,13 @@
 // The cross-promotion service: devices register the games they run, the list of other games tells
 // which of them each device has, and following a promotion is noted (the reward comes once the
-// promoted game registers the device; routes/RewardRoutes.cpp pays it).
+// promoted game registers the device; routes/RewardRoutes.cpp pays it). The desktop host asks the same
+// registrations which games it can start, so a play button of the list always starts its game.
 
 #include "server/router/Router.h"
 #include "server/routes/OfferSupport.h"
 #include "server/routes/RouteSupport.h"
+
+#include <algorithm>
 
 namespace slotserver {
 
@@ -74,6 +77,35 @@ Reply setPromotionGame(ServiceContext& context, const Request& r) {
     });
 }
 
+// For the desktop host, which stands in for the phone's list of installed applications: the launch
+// names of every game that registered the device, the same registrations getGameList reads.
+Reply installedApplications(ServiceContext& context, const Request& r) {
+    const std::string& deviceId = r.text(0);
+    if (deviceId.empty())
+        return Reply::refuse(kStatusBadFields, "the device id is empty");
+    std::vector<const PromotedGame*> installed;
+    const bool read = context.store->read([&](StoreTx& tx) {
+        for (const PromotedGame& g : context.offers.games) {
+            if (tx.devices().hasGame(deviceId, g.gameId))
+                installed.push_back(&g);
+        }
+    });
+    if (!read)
+        return Reply::refuse(kStatusUnavailable, "the service could not read the registrations");
+    return Reply::ok([&](JsonOut& j) {
+        j.key("applications").beginArray();
+        for (const PromotedGame* g : installed) {
+            for (size_t start = 0; start <= g->urlScheme.size();) {
+                const size_t comma = std::min(g->urlScheme.find(',', start), g->urlScheme.size());
+                if (comma > start)
+                    j.text(std::string_view(g->urlScheme).substr(start, comma - start));
+                start = comma + 1;
+            }
+        }
+        j.endArray();
+    });
+}
+
 } // namespace
 
 void registerPromotionRoutes(Router& router) {
@@ -103,8 +135,15 @@ void registerPromotionRoutes(Router& router) {
                   {"listed game id", FieldKind::Text}}},
                 setPromotionGame});
 
-    // The store page of each promoted game, per platform, so that opening one shows something.
     ServiceContext& context = router.context();
+    router.add({Service::Root,
+                context.storePrefix + "/applications",
+                Body::Form,
+                "",
+                {{{"device_id", FieldKind::Text}}},
+                installedApplications});
+
+    // The store page of each promoted game, per platform, so that opening one shows something.
     router.addPrefix(Service::Root, context.storePrefix + "/games/",
                      [](ServiceContext& c, std::string_view, std::string_view rest) {
                          const size_t slash = rest.find('/');

@@ -7,10 +7,9 @@
 #include "KvLib/KvGameList.h"
 #include "KvLib/KvPromoButton.h"
 #include "KvLib/KvScrollView.h"
+#include "bridge/VelLibController.h"
 #include "core/StaticVars.h"
 #include "protocol/EncryptUtil.h"
-
-#include <fstream>
 
 using namespace engine;
 
@@ -100,31 +99,33 @@ TEST_F(LobbyGameList, PlayTriesEachLaunchNameThenTheStorePage) {
     EXPECT_TRUE(service.seen("/promo/promotion/setPromotionGame").empty());
 }
 
-// The desktop host starts what its promotion fixture says is installed: the first name that starts
-// ends the search, and no store page opens.
-TEST_F(LobbyGameList, TheDesktopHostStartsAGameTheFixtureSaysIsInstalled) {
-    KvGameList* list = openList();
-    ASSERT_NE(list, nullptr);
+// The desktop host starts a game when it registered this device with the cross-promotion service,
+// which is what the list shows as installed: every play path of the list starts exactly the games shown
+// installed, and falls back to the store page for the others.
+TEST_F(LobbyGameList, TheDesktopHostStartsTheGamesTheListShowsInstalled) {
+    MainScene* lobby = openLobby();
+    ASSERT_NE(lobby, nullptr);
     useDesktopHost();
-    const std::string fixture = tempDir() + "promotion.json";
-    std::ofstream(fixture)
-        << R"({"games":[{"game_id":"301","url_scheme":"kvpoker, kvpokerhd","installed":false},
-        {"game_id":"999","url_scheme":"other,kvpokerhd","installed":true}, 17, {"url_scheme":"kvbingo"}]})";
-    setSystemProperty("slotgame.promotionFixture", fixture);
+    setSystemProperty("slotgame.storeServiceUrl", server.storeServiceUrl());
+    std::string error;
+    ASSERT_TRUE(
+        server.admin().registerGame(VelLibController::sharedController()->getDeviceID(), "889987971", &error))
+        << error;
+    lobby->showGameList(nullptr);
+    KvGameList* list = first<KvGameList>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(runUntil([&] { return list->getListView() != nullptr; }));
+    ASSERT_EQ(list->games.size(), 3u);
     const size_t opened = desktopStrings("openedUrls").size(); // kept for the whole run
-    tapNode(button(list, 0));
+    std::vector<bool> shown;
+    for (size_t row = 0; row < list->games.size(); ++row) {
+        shown.push_back(list->games[row]->isInstalled);
+        lobby->onPlayGame(button(list, row));
+    }
     frames(2);
-    EXPECT_EQ(desktopStrings("launchedApplications"), std::vector<std::string>{"kvpokerhd"});
-    EXPECT_EQ(desktopStrings("openedUrls").size(), opened);
-
-    // A fixture that does not read installs nothing: the play path ends on the store page.
-    std::ofstream(fixture) << "{\"games\": [";
-    lobby()->onPlayGame(button(list, 0));
-    frames(2);
-    EXPECT_EQ(desktopStrings("launchedApplications"), std::vector<std::string>{"kvpokerhd"});
-    ASSERT_EQ(desktopStrings("openedUrls").size(), opened + 1);
-    EXPECT_EQ(desktopStrings("openedUrls").back(), "http://store/poker");
-    setSystemProperty("slotgame.promotionFixture", "");
+    EXPECT_EQ(shown, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(desktopStrings("launchedApplications"), std::vector<std::string>{"pokerroyale"});
+    EXPECT_EQ(desktopStrings("openedUrls").size(), opened + 2);
 }
 
 TEST_F(LobbyGameList, InstallOpensTheStorePageOnceTheReportHasEnded) {

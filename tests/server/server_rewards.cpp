@@ -49,6 +49,17 @@ protected:
             rows.push_back(KvGameListPacket::fromJson(g));
         return rows;
     }
+    // What the desktop host asks before it starts another game: the launch names this device has.
+    std::vector<std::string> applications(const std::string& device) {
+        const rapidjson::Document doc =
+            json(postRoot(service.service().context().storePrefix + "/applications", "device_id=" + device));
+        std::vector<std::string> names;
+        EXPECT_EQ(replyStatus(doc), 0);
+        if (replyStatus(doc) == 0 && doc["applications"].IsArray())
+            for (const auto& n : doc["applications"].GetArray())
+                names.push_back(n.IsString() ? n.GetString() : "?");
+        return names;
+    }
 };
 
 TEST_F(Rewards, TheStartUpRewardIsOfferedOnceAndClaimedOnce) {
@@ -207,6 +218,9 @@ TEST_F(Rewards, TheGameListKnowsWhatEachDeviceInstalled) {
     EXPECT_TRUE(after[0]->isInstalled);
     EXPECT_FALSE(after[1]->isInstalled);
     EXPECT_FALSE(gameList("other-device")[0]->isInstalled) << "per device";
+    // The desktop host starts what the list shows installed, from the same registrations.
+    EXPECT_EQ(applications("promo-device"), (std::vector<std::string>{"luckybingo", "kvbingo"}));
+    EXPECT_TRUE(applications("other-device").empty());
     EXPECT_TRUE(gameList("promo-device", "windows").empty()) << "an unknown platform is refused";
 }
 

@@ -1,34 +1,35 @@
 package com.kvgames.slots;
 
 import java.io.IOException;
-import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
-import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.HashSet;
 import java.util.List;
-import java.util.Map;
 import java.util.Set;
 
 /**
- * Other applications on the desktop: none can really be started, so "installed" is what the
- * cross-promotion fixture says. The fixture is the JSON file named by {@code slotgame.promotionFixture}
- * (none: nothing is installed); every game of its {@code "games"} array whose {@code "installed"} is
- * true is installed under each of the launch names of its {@code "url_scheme"} (separated by ",").
- * The fixture is read on every call, so a test or a script can change it while the game runs.
+ * Other applications on the desktop: none can really be started, so a game counts as installed when it
+ * registered this device with the cross-promotion service, which is also what the list of other games
+ * shows as installed; a play button of the list therefore always starts its game. The store
+ * ({@code slotgame.storeServiceUrl} + "/applications") names the launch names of those games; it is
+ * asked on every call, so a test or a script can register a game while the game runs. Without a store
+ * address, or when it cannot be asked, nothing is installed.
  *
  * <p>Every attempt is written to standard error and kept for the tests ({@link #launched}).
  */
 final class DesktopApplications {
+    // The game waits for the answer on its main thread: a service on loopback answers at once.
+    private static final int CONNECT_TIMEOUT_MS = 2000;
+    private static final int READ_TIMEOUT_MS = 5000;
+
     private static final Object lock = new Object();
     private static final List<String> launched = new ArrayList<>();
 
     private DesktopApplications() {
     }
 
-    static boolean run(String name) {
+    static boolean run(String name, String deviceId) {
         String wanted = name == null ? "" : name.trim();
-        boolean installed = !wanted.isEmpty() && installedNames().contains(wanted);
+        boolean installed = !wanted.isEmpty() && installedNames(deviceId).contains(wanted);
         if (installed) {
             synchronized (lock) {
                 launched.add(wanted);
@@ -51,36 +52,28 @@ final class DesktopApplications {
         }
     }
 
-    private static Set<String> installedNames() {
+    private static Set<String> installedNames(String deviceId) {
         Set<String> names = new HashSet<>();
-        String path = System.getProperty("slotgame.promotionFixture");
-        if (path == null || path.isEmpty()) {
+        String store = System.getProperty("slotgame.storeServiceUrl");
+        if (store == null || store.isEmpty()) {
             return names;
         }
-        Object root;
+        Object reply;
         try {
-            root = DesktopJson.parse(new String(Files.readAllBytes(Paths.get(path)), StandardCharsets.UTF_8));
+            reply = DesktopJson.parse(DesktopStore.post(store + "/applications",
+                    "device_id=" + DesktopStore.escape(deviceId), CONNECT_TIMEOUT_MS, READ_TIMEOUT_MS));
         } catch (IOException | IllegalArgumentException e) {
-            SlotHost.say("cannot read the promotion fixture " + path + ": " + e.getMessage());
+            SlotHost.say("cannot ask the store which games are installed: " + e.getMessage());
             return names;
         }
-        Object games = root instanceof Map ? ((Map<?, ?>) root).get("games") : null;
-        if (!(games instanceof List)) {
+        if (DesktopJson.number(DesktopJson.member(reply, "result_packet"), "status", -1) != 0) {
+            SlotHost.say("the store does not say which games are installed: "
+                    + DesktopJson.text(DesktopJson.member(reply, "result_packet"), "message"));
             return names;
         }
-        for (Object g : (List<?>) games) {
-            if (!(g instanceof Map)) {
-                continue;
-            }
-            Map<?, ?> game = (Map<?, ?>) g;
-            Object schemes = game.get("url_scheme");
-            if (!Boolean.TRUE.equals(game.get("installed")) || !(schemes instanceof String)) {
-                continue;
-            }
-            for (String s : ((String) schemes).split(",")) {
-                if (!s.trim().isEmpty()) {
-                    names.add(s.trim());
-                }
+        for (Object n : DesktopJson.list(reply, "applications")) {
+            if (n instanceof String && !((String) n).trim().isEmpty()) {
+                names.add(((String) n).trim());
             }
         }
         return names;

@@ -114,6 +114,10 @@ final class DesktopStore {
 
     // A form POST; the body of a 200 answer, IOException for anything else.
     private static String post(String url, String body) throws IOException {
+        return post(url, body, CONNECT_TIMEOUT_MS, READ_TIMEOUT_MS);
+    }
+
+    static String post(String url, String body, int connectTimeoutMs, int readTimeoutMs) throws IOException {
         HttpURLConnection c;
         try {
             c = (HttpURLConnection) URI.create(url).toURL().openConnection();
@@ -121,8 +125,8 @@ final class DesktopStore {
             throw new IOException("not an address: " + url);
         }
         try {
-            c.setConnectTimeout(CONNECT_TIMEOUT_MS);
-            c.setReadTimeout(READ_TIMEOUT_MS);
+            c.setConnectTimeout(connectTimeoutMs);
+            c.setReadTimeout(readTimeoutMs);
             c.setRequestMethod("POST");
             c.setDoOutput(true);
             c.setRequestProperty("Content-Type", "application/x-www-form-urlencoded");
@@ -147,7 +151,7 @@ final class DesktopStore {
         }
     }
 
-    private static String escape(String text) {
+    static String escape(String text) {
         return URLEncoder.encode(text, StandardCharsets.UTF_8);
     }
 

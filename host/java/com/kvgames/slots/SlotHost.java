@@ -31,10 +31,9 @@ import java.util.UUID;
  *       {@code slotgame.socialToken}: the access token of the account the login dialog logs in as (the
  *       file's first account when not set).
  *   <li>{@code slotgame.gameServiceUrl}, {@code slotgame.storeServiceUrl}: where purchases are bought and
- *       credited (see {@link DesktopStore}).
+ *       credited (see {@link DesktopStore}), and where the store says which other games are installed
+ *       (see {@link DesktopApplications}).
  *   <li>{@code slotgame.pushToken}: the push registration token ("" by default).
- *   <li>{@code slotgame.promotionFixture}: the cross-promotion fixture that says which other games are
- *       installed (see {@link DesktopApplications}); none by default, and then none is.
  *   <li>{@code slotgame.alertChoice}: {@code first}, {@code second} or {@code none} answers every alert at
  *       once; without it an alert waits for its answer (see {@link DesktopAlerts}).
  * </ul>
@@ -168,7 +167,7 @@ public class SlotHost {
 
     // Other applications: DesktopApplications.
     public boolean runApplication(String name) {
-        return DesktopApplications.run(name);
+        return DesktopApplications.run(name, getDeviceID());
     }
 
     // Store: a purchase is answered later, on the main thread (DesktopStore).
