@@ -48,15 +48,17 @@ void writeUserPacket(JsonOut& j, ServiceContext& context, StoreTx& tx, const Acc
 bool addExperience(ServiceContext& context, AccountRow& a, int64_t gain, int64_t* bonus) {
     const Catalogue& c = context.catalogue;
     *bonus = 0;
-    a.exp += gain;
-    bool up = false;
-    while (a.level < c.maxLevel && a.exp >= c.levelStart(a.level + 1)) {
-        ++a.level;
-        *bonus += c.levelBonus(a.level);
-        a.levelUpBonus = c.levelBonus(a.level);
-        up = true;
-    }
-    return up;
+    // One level a spin at most: the game shows one level-up popup (its bonus, the machine it unlocks) a
+    // spin, so experience past the next level would skip levels unannounced. It stops just short of the
+    // level after next (at the top level, of where the bar is full), and is never taken away.
+    const int next = std::min(a.level + 1, c.maxLevel);
+    a.exp = std::max(a.exp, std::min(a.exp + gain, c.levelStart(next + 1) - 1));
+    if (a.level >= c.maxLevel || a.exp < c.levelStart(a.level + 1))
+        return false;
+    ++a.level;
+    *bonus = c.levelBonus(a.level);
+    a.levelUpBonus = *bonus;
+    return true;
 }
 
 } // namespace slotserver

@@ -15,8 +15,8 @@ void writeUserObject(JsonOut& j, ServiceContext& context, StoreTx& tx, const Acc
 // Seconds left in the account's sale event: its own, or the running event's, whichever lasts longer.
 int64_t dailyEventLeft(ServiceContext& context, StoreTx& tx, const AccountRow& account);
 
-// Raises level and experience by `gain`, crediting the bonus of each level reached. True when the
-// level went up.
+// Raises experience by `gain` and the level by one at most, setting the bonus of the level reached in
+// *bonus (to be credited) and in the account's level_up_bonus. True when the level went up.
 bool addExperience(ServiceContext& context, AccountRow& account, int64_t gain, int64_t* bonus);
 
 } // namespace slotserver

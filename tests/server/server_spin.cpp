@@ -227,6 +227,22 @@ TEST_F(Spin, ASpinThatCrossesTheNextLevelRaisesItAndPaysItsBonus) {
     engine::RefPtr<ResponsePacket> next = spin(1, 15, 1);
     ASSERT_TRUE(ok(next)) << "level 2 plays 15 lines";
     EXPECT_FALSE(next->slotResult->levelUp);
+
+    // The game shows one level-up (and one unlock) a spin: a spin whose experience would reach past the
+    // next level stops just short of the one after, so level 13 and its machine are announced.
+    set("level", 12);
+    set("exp", 23399); // level 13 starts at 23,400, level 14 at 27,300
+    set("coins", 20000);
+    queue(1, kNoWin);
+    engine::RefPtr<ResponsePacket> big = spin(1, 30, 200);
+    ASSERT_TRUE(ok(big));
+    EXPECT_TRUE(big->slotResult->levelUp);
+    EXPECT_EQ(big->user->level, 13);
+    EXPECT_EQ(big->user->exp, 27299);
+    EXPECT_EQ(big->user->maxExp, 27300);
+    EXPECT_EQ(big->user->levelUpBonus, 6500);
+    EXPECT_EQ(big->user->coins, 20000 - 6000 + 6500) << "the bonus shown is the bonus paid";
+    EXPECT_EQ(themes[8]->themeOpenLevel, 13) << "the machine the level-up popup unlocks";
 }
 
 TEST_F(Spin, FiveJackpotSymbolsWinThePotWhichStartsAgainFromItsSeed) {
