@@ -188,9 +188,11 @@ void GalleryView::update(float dt) {
         item->setVisible(true);
         item->setPosition(c, kPictureY);
         if (std::fabs(c - width / 2) <= kMiddleTolerance) {
+            // The index is taken again even for the same picture: pictures before it may have been
+            // taken out, and the arrows move from it.
+            centerIndex = static_cast<int>(i);
             if (item != center.get()) {
                 center = item;
-                centerIndex = static_cast<int>(i);
                 didScrollEnded();
             }
             if (ThemeSprite* middle = center.get())

@@ -184,26 +184,24 @@ TEST_F(Gallery, ArrowsMoveExactlyOnePictureAndStopAtTheEnds) {
     EXPECT_EQ(g->getCenterIndex(), 3);
 }
 
-TEST_F(Gallery, AnArrowPressedRightAfterTheCentrePictureWasTakenOutIsSafe) {
+TEST_F(Gallery, ArrowsKeepWorkingWhenPicturesBeforeTheCentreAreTakenOut) {
     // The lobby takes the jackpot machines out when a gift of free spins is accepted; the arrows stay
     // live meanwhile.
-    GalleryView* g = makeGallery(4);
-    g->setIndex(4);
-    g->update(1);
-    ASSERT_EQ(g->getCenterIndex(), 4);
-    g->removeThemeAtIndex(4);
-    g->removeThemeAtIndex(3);
-    g->moveToLeft();
+    GalleryView* g = makeGallery(12);
+    g->setIndex(12); // the coming-soon card
+    settle(g);
+    for (int i : {10, 6, 2})
+        g->removeThemeAtIndex(i);
+    g->moveToLeft(); // before the row has been laid out again
     g->moveToRight();
     settle(g);
     ASSERT_NE(g->getCenter(), nullptr);
-    EXPECT_LT(g->getCenterIndex(), 3);
-    EXPECT_NEAR(g->getCenter()->getPositionX(), 480, 1e-3);
-    g->setIndex(2);
-    settle(g);
+    EXPECT_EQ(g->getCenter(), g->getThemeAtIndex(9)) << "still the card, now the tenth picture";
+    EXPECT_EQ(g->getCenterIndex(), 9);
     g->moveToLeft();
     settle(g);
-    EXPECT_EQ(g->getCenterIndex(), 1);
+    EXPECT_EQ(g->getCenter(), g->getThemeAtIndex(8));
+    EXPECT_NEAR(g->getCenter()->getPositionX(), 480, 1e-3);
 }
 
 TEST_F(Gallery, TheFirstPictureCannotBeDraggedBeyondTheMiddle) {
