@@ -50,17 +50,22 @@ void GalleryView::removeThemeAtIndex(int index) {
     RefPtr<ThemeSprite> item = themes[static_cast<size_t>(index)];
     themes.erase(themes.begin() + index);
     item->removeFromParentAndCleanup(true);
+    // The shorter row's bound holds from the next frame on: with last frame's, the row would first
+    // show past its last picture and then jump back under a snap aimed before the jump.
+    if (minOffset != 0)
+        minOffset = lastCentredOffset();
 }
 
 ThemeSprite* GalleryView::getThemeAtIndex(int index) const {
     return index >= 0 && index < getThemeCount() ? themes[static_cast<size_t>(index)].get() : nullptr;
 }
 
-float GalleryView::pictureCentre(size_t i) const {
-    float x = scrollOffset;
-    for (size_t j = 0; j < i; ++j)
-        x += themes[j]->getContentSize().width + spacing;
-    return x + themes[i]->getContentSize().width / 2;
+float GalleryView::lastCentredOffset() const {
+    float total = 0;
+    for (auto& item : themes)
+        total += item->getContentSize().width + spacing;
+    float lastWidth = themes.empty() ? 0 : themes.back()->getContentSize().width;
+    return getContentSize().width / 2 - total + spacing + lastWidth / 2;
 }
 
 void GalleryView::setIndex(int index) {
@@ -174,13 +179,11 @@ void GalleryView::update(float dt) {
 
     // 6. Layout, the centre picture and the nearest distance to the middle.
     float x = scrollOffset;
-    float total = 0;
     for (size_t i = 0; i < themes.size(); ++i) {
         ThemeSprite* item = themes[i].get();
         float w = item->getContentSize().width;
         float c = x + w / 2;
         x += w + spacing;
-        total += w + spacing;
         if (c < -w / 2 || c > width + w / 2) {
             item->setVisible(false);
             continue;
@@ -208,8 +211,7 @@ void GalleryView::update(float dt) {
     }
 
     // 7.
-    float lastWidth = themes.empty() ? 0 : themes.back()->getContentSize().width;
-    minOffset = width / 2 - total + spacing + lastWidth / 2;
+    minOffset = lastCentredOffset();
 }
 
 void GalleryView::onEnter() {

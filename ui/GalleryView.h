@@ -48,7 +48,8 @@ public:
 private:
     static constexpr float kNoMove = 10000;
 
-    float pictureCentre(size_t i) const;
+    // The scroll offset that puts the last picture in the middle (the smallest allowed).
+    float lastCentredOffset() const;
     void endDrag();
 
     engine::WeakRef<ThemeSprite> center;

@@ -184,24 +184,39 @@ TEST_F(Gallery, ArrowsMoveExactlyOnePictureAndStopAtTheEnds) {
     EXPECT_EQ(g->getCenterIndex(), 3);
 }
 
-TEST_F(Gallery, ArrowsKeepWorkingWhenPicturesBeforeTheCentreAreTakenOut) {
+TEST_F(Gallery, TakingOutPicturesBeforeTheCentreKeepsItThereAndTheArrowsWorking) {
     // The lobby takes the jackpot machines out when a gift of free spins is accepted; the arrows stay
-    // live meanwhile.
-    GalleryView* g = makeGallery(12);
-    g->setIndex(12); // the coming-soon card
-    settle(g);
-    for (int i : {10, 6, 2})
-        g->removeThemeAtIndex(i);
-    g->moveToLeft(); // before the row has been laid out again
-    g->moveToRight();
-    settle(g);
-    ASSERT_NE(g->getCenter(), nullptr);
-    EXPECT_EQ(g->getCenter(), g->getThemeAtIndex(9)) << "still the card, now the tenth picture";
-    EXPECT_EQ(g->getCenterIndex(), 9);
-    g->moveToLeft();
-    settle(g);
-    EXPECT_EQ(g->getCenter(), g->getThemeAtIndex(8));
-    EXPECT_NEAR(g->getCenter()->getPositionX(), 480, 1e-3);
+    // live meanwhile. Afterwards the row is still on the card, and moves on from it.
+    struct Case {
+        std::vector<int> removed; // from the last
+        int cardIndex;
+    } cases[] = {
+        {{11, 6, 2}, 9}, // the card leaves the window: the row comes back to it
+        {{11, 6}, 10},   // the card still shows at the edge of the window
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cardIndex);
+        GalleryView* g = makeGallery(12);
+        ThemeSprite* card = g->getThemeAtIndex(12);
+        g->setIndex(12);
+        settle(g);
+        for (int i : c.removed)
+            g->removeThemeAtIndex(i);
+        g->moveToLeft(); // before the row has been laid out again
+        g->moveToRight();
+        for (int f = 0; f < 120; ++f) {
+            frame();
+            ASSERT_GE(g->getScrollOffset(), 480 - 150 - 312.0f * c.cardIndex - 1e-3f) << "frame " << f;
+        }
+        ASSERT_EQ(g->getCenter(), card);
+        EXPECT_EQ(g->getCenterIndex(), c.cardIndex);
+        EXPECT_NEAR(card->getPositionX(), 480, 1e-3);
+        g->moveToLeft();
+        settle(g);
+        EXPECT_EQ(g->getCenter(), g->getThemeAtIndex(c.cardIndex - 1));
+        EXPECT_NEAR(g->getCenter()->getPositionX(), 480, 1e-3);
+        g->removeFromParent();
+    }
 }
 
 TEST_F(Gallery, TheFirstPictureCannotBeDraggedBeyondTheMiddle) {
