@@ -49,6 +49,8 @@ const Target kTargets[] = {
     {"/promo/promotion/setUserGame", "userGameInfo="},
     {"/promo/promotion/getGameList", "gameListInfo="},
     {"/promo/promotion/setPromotionGame", "promotionGameInfo="},
+    // Appended, so the seeds keep their routes: the desktop host's question.
+    {"/store/applications", ""},
 };
 constexpr size_t kTargetCount = sizeof kTargets / sizeof kTargets[0];
 
