@@ -196,6 +196,7 @@ constexpr Vec2 kPanelName{120, 44};
 constexpr const char* kGuestName = "Guest";
 constexpr float kGuestNameSize = 30;
 constexpr float kNameSizeBudget = 300; // font size x name length in bytes
+constexpr float kNameRightMargin = 10; // the name keeps this far inside the button's right edge
 
 // ---- Bonus and sale --------------------------------------------------------------------------------
 
@@ -628,6 +629,8 @@ void MainScene::buildPlayerPanel() {
     if (LabelTTF* label = textLabel(name, size)) {
         label->setAnchorPoint({0, 0.5f});
         label->setPosition(kPanelName);
+        // Sized by its length alone, a name of wide letters would run on under the leaderboard button.
+        fitWidth(label, socialButton->getContentSize().width - kPanelName.x - kNameRightMargin);
         socialButton->addChild(label);
     }
 }

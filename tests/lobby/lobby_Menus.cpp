@@ -142,7 +142,8 @@ TEST_F(Menus, ThePlayersNameIsSizedByItsLength) {
         float size;
     } cases[] = {{"", "Guest", 30},
                  {"Ten Bytes!", "Ten Bytes!", 30},
-                 {"Twenty Bytes Long...", "Twenty Bytes Long...", 15}};
+                 {"Twenty Bytes Long...", "Twenty Bytes Long...", 15},
+                 {"MWMWMWMW", "MWMWMWMW", 37}};
     for (const Case& c : cases) {
         ASSERT_TRUE(login());
         StaticVars::s_userPacket->facebookName = c.name;
@@ -152,6 +153,10 @@ TEST_F(Menus, ThePlayersNameIsSizedByItsLength) {
         EXPECT_EQ(playerName()->getString(), c.shown);
         EXPECT_EQ(playerName()->getFontSize(), c.size) << c.name;
         EXPECT_EQ(playerName()->getPosition(), (engine::Vec2{120, 44}));
+        // Drawn inside the social button, not on into the leaderboard button beside it.
+        EXPECT_LE(120 + playerName()->getContentSize().width * playerName()->getScale(),
+                  lobby()->socialButton->getContentSize().width - 10)
+            << c.name;
     }
 }
 
