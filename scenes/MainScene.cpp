@@ -164,8 +164,8 @@ constexpr int kZExpBar = 5;
 
 // ---- Bottom bar -------------------------------------------------------------------------------------
 
-// After these three come the inbox badge, the sale button, the promotion popup, the player panel and
-// the bonus button (buildBottomBar).
+// In the order they are made: the social button with the inbox badge, then the sale button, the
+// promotion popup and the player panel, then the other two, then the bonus button (buildBottomBar).
 struct BottomRow {
     ButtonRow button;
     RefPtr<KvButtonSprite> MainScene::*member;
@@ -566,15 +566,16 @@ void MainScene::buildTopBar() {
 }
 
 void MainScene::buildBottomBar() {
-    for (const BottomRow& row : kBottomBarButtons) {
+    auto addButton = [this](const BottomRow& row) {
         KvButtonSprite* button = frameButton(this, row.button.frame, row.button.handler, row.button.type);
         if (!button)
-            continue;
+            return;
         button->setPosition(row.button.position);
         contentNode->addChild(button, row.button.z);
         buttons->addObject(button);
         this->*row.member = button;
-    }
+    };
+    addButton(kBottomBarButtons[0]);
     showMessageBadge(true);
 
     if (user() && user()->dailyEvent > 0) {
@@ -592,6 +593,8 @@ void MainScene::buildBottomBar() {
         }
     }
     buildPlayerPanel();
+    for (size_t i = 1; i < kBottomBarButtons.size(); ++i)
+        addButton(kBottomBarButtons[i]);
     buildBonusButton();
 }
 
