@@ -133,15 +133,18 @@ Image arrowButton(const Entry& e, const Style& st, Fonts& fonts) {
     return img;
 }
 
+// Tabs: "_dis" faces are greyed, except "tab:chosen" ones, which a screen shows for the tab that is
+// open (the shop), bright with a light rim.
 Image tab(const Entry& e, const Style& st, Fonts& fonts) {
     Image img(e.width, e.height);
     float w = static_cast<float>(e.width), h = static_cast<float>(e.height);
-    Rgba c = paramColour(e, st, {50, 110, 210, 255});
-    if (isDisabledName(e.name)) {
+    const bool chosen = st.param == "chosen";
+    Rgba c = chosen ? Rgba{235, 180, 40, 255} : paramColour(e, st, {50, 110, 210, 255});
+    if (!chosen && isDisabledName(e.name)) {
         c = kGreyed;
     }
     // Rounded only at the top: the bottom corners hide under the panel.
-    fillRoundRect(img, 0, 0, w, h + 20, 16, shade(c, 0.55f));
+    fillRoundRect(img, 0, 0, w, h + 20, 16, chosen ? mix(c, kWhite, 0.6f) : shade(c, 0.55f));
     fillRoundRect(img, 3, 3, w - 6, h + 20, 14, c);
     drawText(img, fonts, upper(e.label), 10, 4, w - 20, h - 8, label(static_cast<int>(h * 0.45f)));
     return img;
