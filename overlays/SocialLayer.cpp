@@ -175,6 +175,9 @@ void SocialLayer::cancelExchanges() {
     KvHttpClient::sharedInstance()->cancelAllAsyncLoad();
     m_picturesOnTheWay = 0;
     stopIndicator();
+    // The lobby's own exchanges went with them.
+    if (MainScene* lobby = lobbyLayer())
+        lobby->exchangesCancelled();
 }
 
 void SocialLayer::setTabLook(kTagSocialTab shown) {

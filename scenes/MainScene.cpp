@@ -1378,15 +1378,20 @@ void MainScene::onResponse_LeaderBoard(ResponseData* response) {
 void MainScene::closeLeaderBoard(Ref*) {
     removeChildByTag(kTagLeaderBoardPopup, true);
     leaderBoardList = nullptr;
+    KvHttpClient::sharedInstance()->cancelAllAsyncLoad();
+    exchangesCancelled();
+}
+
+void MainScene::exchangesCancelled() {
     // Cancelling stops every pending exchange of the game's client, not only the pictures: what was
     // waiting on one must not wait for ever.
-    KvHttpClient::sharedInstance()->cancelAllAsyncLoad();
     if (m_pendingPictures > 0) {
         m_pendingPictures = 0;
         stopIndicator();
     }
     if (bonusState == BonusState::Collecting && !getChildByTag(kTagBonusWheel)) {
         bonusState = LobbyRules::finishCollect(false);
+        stopIndicator();
         if (bonusButton)
             bonusButton->setEnable(giftInboxId < 0);
     }

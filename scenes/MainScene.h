@@ -91,6 +91,9 @@ public:
     void menuActionLeaderBoard(engine::Ref* button);
     void onResponse_LeaderBoard(ResponseData* response);
     void closeLeaderBoard(engine::Ref* button);
+    // Every pending exchange of the game's client was cancelled (the leaderboard's close, the social
+    // screen): nothing the lobby waits for is coming.
+    void exchangesCancelled();
     void menuActionEarnCoin(engine::Ref* button);
     void menuActionEarnCoin_gift(engine::Ref* button);
     void menuActionEarnCoin_buy(engine::Ref* button);

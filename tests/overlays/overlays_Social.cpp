@@ -355,8 +355,9 @@ TEST_F(Social, TheGridHoldsFiveFriendsARowAndTenRowsAPage) {
         EXPECT_EQ(social->checkButtons[1]->getTag(), 201);
         // Names cut to ten characters; placeholders carry the friend's index.
         EXPECT_EQ(labels(row)[0], "Friend0 Lo");
-        if (c.friends == 12) // the picture is cached from then on
+        if (c.friends == 12) { // the picture is cached from then on
             EXPECT_NE(dynamic_cast<Sprite*>(row->getChildByTag(3)), nullptr);
+        }
         EXPECT_NE(social->panel->getChildByTag(207), nullptr);
         EXPECT_NE(social->panel->getChildByTag(208), nullptr);
         if (c.friends == 60) {
@@ -460,6 +461,38 @@ TEST_F(Social, ClosingOrChangingTabsCancelsWhatIsOnItsWay) {
     tapNode(buttons(social, "btn_close.png").at(0));
     frame();
     EXPECT_EQ(first<SocialLayer>(), nullptr);
+}
+
+// The cancel takes the lobby's own exchanges with it (its player picture, a bonus collection): the
+// lobby under the closed screen is left waiting for neither.
+TEST_F(Social, TheLobbyWaitsForNothingTheScreenCancelled) {
+    testsupport::Gate gate;
+    for (const char* path : {"/files/me.png", "/slot/user/resetBonusTime"})
+        service.on(path, [&](const sessiontest::Seen&) {
+            gate.wait();
+            return sessiontest::Reply{200, pictureBytes};
+        });
+    StaticVars::s_userPacket->facebookPic = url("me.png");
+    StaticVars::s_userPacket->bonusDate = 0;
+    MainScene* lobby = showLobby();
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_TRUE(lobby->bonusButton && lobby->bonusButton->isEnable());
+    lobby->menuActionCollectBonus(nullptr);
+    ASSERT_TRUE(runUntil([&] { return gate.arrived() == 2; }));
+    ASSERT_TRUE(lobby->indicator && lobby->indicator->isVisible());
+
+    auto* social = SocialLayer::create(kTagSocialTabFriends);
+    lobby->addChild(social, 10);
+    frame();
+    ASSERT_TRUE(runUntil([&] { return social->listView != nullptr; }));
+    social->menuActionClose(nullptr);
+    frame();
+    gate.open();
+    ASSERT_TRUE(runUntil([&] { return settled(); }));
+    frames(3);
+    EXPECT_FALSE(lobby->indicator->isVisible()) << "the lobby's indicator turns for a cancelled exchange";
+    EXPECT_NE(lobby->bonusState, LobbyRules::BonusState::Collecting);
+    EXPECT_TRUE(lobby->bonusButton->isEnable()) << "the bonus can be collected again";
 }
 
 } // namespace
