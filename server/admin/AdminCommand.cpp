@@ -4,6 +4,7 @@
 #include "server/service/SlotService.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,11 @@ int runAdminCommand(int argc, char** argv) {
         return usage("--db FILE is needed");
     if (rest.empty())
         return usage("no command");
+    // The controls act on a running service's database: a mistyped path must not make a new one that
+    // no service reads, and report success.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(db, ec))
+        return usage("no database " + db + " (the service creates it when it first starts)");
 
     ServiceContext context;
     SystemClock clock;

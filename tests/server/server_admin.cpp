@@ -8,6 +8,7 @@
 
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace servertest {
@@ -71,7 +72,8 @@ TEST_F(Admin, TheCommandChangesTheRunningServicesAccountsAndShowsThem) {
 
 TEST_F(Admin, AnUnknownCommandOrABadArgumentPrintsTheUsageAndExitsTwo) {
     ASSERT_TRUE(login("admin-device"));
-    const char* const bad[] = {
+    const std::string missing = service.folder() + "no-such.db";
+    const std::string bad[] = {
         "",
         "explode",
         "maintenance",
@@ -94,14 +96,16 @@ TEST_F(Admin, AnUnknownCommandOrABadArgumentPrintsTheUsageAndExitsTwo) {
         "inbox admin-device letter",
         "register admin-device",
         "register admin-device 123",
+        "--db " + missing + " maintenance on",
     };
-    for (const char* args : bad) {
+    for (const std::string& args : bad) {
         SCOPED_TRACE(args);
         const CommandRun r = admin(args);
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_NE(r.err.find("usage: slotserver admin"), std::string::npos) << r.err;
     }
     EXPECT_EQ(account("admin-device")->coins, 20000);
+    EXPECT_FALSE(std::filesystem::exists(missing)) << "no database made where no service looks";
 }
 
 TEST_F(Admin, FailuresAnswerTheirStatusWithAnEmptyBodyForAsManyRequestsAsAsked) {
