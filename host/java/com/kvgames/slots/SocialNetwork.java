@@ -14,9 +14,10 @@ import java.util.Map;
  * the same one the reference service reads, so every session the host opens is one the service knows.
  *
  * <p>The login dialog logs in as the account whose access token {@code slotgame.socialToken} names, or as
- * the file's first account; while a session is open it keeps that session. A session is remembered in the writable folder ({@code social_session}, which
- * holds its account's social id, never the token), so a login without the dialog restores it. The
- * request dialog invites those of the listed friends who are friends of the session's account.
+ * the file's first account; while a session is open it keeps that session. A session is remembered in
+ * the writable folder ({@code social_session}, which holds its account's social id, never the token), so
+ * a login without the dialog restores it. The request dialog invites those of the listed friends who are
+ * friends of the session's account.
  */
 final class SocialNetwork {
     static final class Account {
