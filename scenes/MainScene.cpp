@@ -1384,14 +1384,12 @@ void MainScene::closeLeaderBoard(Ref*) {
 
 void MainScene::exchangesCancelled() {
     // Cancelling stops every pending exchange of the game's client, not only the pictures: what was
-    // waiting on one must not wait for ever.
-    if (m_pendingPictures > 0) {
-        m_pendingPictures = 0;
-        stopIndicator();
-    }
+    // waiting on one must not wait for ever. The indicator only ever waits for such exchanges (the
+    // pictures, the bonus, the sale popup's request ...).
+    m_pendingPictures = 0;
+    stopIndicator();
     if (bonusState == BonusState::Collecting && !getChildByTag(kTagBonusWheel)) {
         bonusState = LobbyRules::finishCollect(false);
-        stopIndicator();
         if (bonusButton)
             bonusButton->setEnable(giftInboxId < 0);
     }

@@ -463,36 +463,52 @@ TEST_F(Social, ClosingOrChangingTabsCancelsWhatIsOnItsWay) {
     EXPECT_EQ(first<SocialLayer>(), nullptr);
 }
 
-// The cancel takes the lobby's own exchanges with it (its player picture, a bonus collection): the
-// lobby under the closed screen is left waiting for neither.
+// The cancel takes the lobby's own exchanges with it: the lobby under the closed screen is left
+// waiting for none of them.
 TEST_F(Social, TheLobbyWaitsForNothingTheScreenCancelled) {
     testsupport::Gate gate;
-    for (const char* path : {"/files/me.png", "/slot/user/resetBonusTime"})
+    for (const char* path : {"/files/me.png", "/slot/user/resetBonusTime", "/slot/notice/checkEvent"})
         service.on(path, [&](const sessiontest::Seen&) {
             gate.wait();
             return sessiontest::Reply{200, pictureBytes};
         });
-    StaticVars::s_userPacket->facebookPic = url("me.png");
+    struct Case {
+        const char* what;
+        std::string picture;
+        void (MainScene::*press)(Ref*);
+    };
+    const Case cases[] = {
+        {"its player picture", url("me.png"), nullptr},
+        {"a bonus collection", "", &MainScene::menuActionCollectBonus},
+        {"the sale popup's request", "", &MainScene::menuActionEvent},
+    };
     StaticVars::s_userPacket->bonusDate = 0;
-    MainScene* lobby = showLobby();
-    ASSERT_NE(lobby, nullptr);
-    ASSERT_TRUE(lobby->bonusButton && lobby->bonusButton->isEnable());
-    lobby->menuActionCollectBonus(nullptr);
-    ASSERT_TRUE(runUntil([&] { return gate.arrived() == 2; }));
-    ASSERT_TRUE(lobby->indicator && lobby->indicator->isVisible());
+    StaticVars::s_userPacket->dailyEvent = 0; // no sale popup of its own
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gate.close();
+        const int before = gate.arrived();
+        StaticVars::s_userPacket->facebookPic = c.picture;
+        MainScene* lobby = showLobby();
+        ASSERT_NE(lobby, nullptr);
+        if (c.press)
+            (lobby->*c.press)(nullptr);
+        ASSERT_TRUE(runUntil([&] { return gate.arrived() == before + 1; }));
+        ASSERT_TRUE(lobby->indicator && lobby->indicator->isVisible());
 
-    auto* social = SocialLayer::create(kTagSocialTabFriends);
-    lobby->addChild(social, 10);
-    frame();
-    ASSERT_TRUE(runUntil([&] { return social->listView != nullptr; }));
-    social->menuActionClose(nullptr);
-    frame();
-    gate.open();
-    ASSERT_TRUE(runUntil([&] { return settled(); }));
-    frames(3);
-    EXPECT_FALSE(lobby->indicator->isVisible()) << "the lobby's indicator turns for a cancelled exchange";
-    EXPECT_NE(lobby->bonusState, LobbyRules::BonusState::Collecting);
-    EXPECT_TRUE(lobby->bonusButton->isEnable()) << "the bonus can be collected again";
+        auto* social = SocialLayer::create(kTagSocialTabFriends);
+        lobby->addChild(social, 10);
+        frame();
+        ASSERT_TRUE(runUntil([&] { return social->listView != nullptr; }));
+        social->menuActionClose(nullptr);
+        frame();
+        gate.open();
+        ASSERT_TRUE(runUntil([&] { return settled(); }));
+        frames(3);
+        EXPECT_FALSE(lobby->indicator->isVisible()) << "the lobby's indicator turns for a cancelled exchange";
+        EXPECT_NE(lobby->bonusState, LobbyRules::BonusState::Collecting);
+        EXPECT_TRUE(lobby->bonusButton && lobby->bonusButton->isEnable()) << "the bonus cannot be collected";
+    }
 }
 
 } // namespace
