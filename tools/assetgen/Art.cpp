@@ -533,6 +533,11 @@ Image head(const Entry& e, Fonts& fonts) {
     fillRoundRect(img, 3, 3, w - 6, h - 6, h / 2 - 3, c);
     float x = w * 0.1f + w * 0.8f * frame / 7.0f;
     drawLine(img, {x - 12, h - 6}, {x + 12, 6}, 14, withAlpha(kWhite, 90));
+    if (kind == "t_jackpot") {
+        // The lobby draws the jackpot amount over the banner's lower half: the word keeps to the top.
+        drawText(img, fonts, text, h / 2, 3, w - h, h * 0.45f, label(static_cast<int>(h * 0.36f), kWhite, 2));
+        return img;
+    }
     drawText(img, fonts, text, h / 2, 4, w - h, h - 8, label(static_cast<int>(h * 0.5f), kWhite, 2));
     return img;
 }
