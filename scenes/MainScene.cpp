@@ -888,7 +888,9 @@ void MainScene::updateBonusTime() {
     if (!account)
         return;
     if (bonusState == BonusState::Collecting && !m_collectRequest && !getChildByTag(kTagBonusWheel)) {
-        // The collection's exchange was cancelled (an overlay closed): its reply never comes.
+        // The collection's exchange was cancelled (an overlay closed): its reply never comes, nor does
+        // the end of its busy indicator.
+        stopIndicator();
         bonusState = LobbyRules::finishCollect(false);
         if (bonusButton)
             bonusButton->setEnable(giftInboxId < 0);

@@ -124,6 +124,7 @@ TEST_F(Bonus, ACollectionCutShortByAnOverlayClosingCanBeTriedAgain) {
     frame(1.0f);
     frame(1.0f);
     ASSERT_TRUE(bonus()->isEnable()) << "a cancelled collection leaves no way on";
+    EXPECT_FALSE(lobby()->indicator && lobby()->indicator->isVisible());
     const size_t sent = service.count("/slot/user/resetBonusTime");
     tapAt(kBonusButton);
     EXPECT_TRUE(runUntil([&] { return service.count("/slot/user/resetBonusTime") == sent + 1; }));
