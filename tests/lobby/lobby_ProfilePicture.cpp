@@ -83,6 +83,8 @@ TEST_F(ProfilePictureTest, MaskCutsThePictureToItsShapeAndBothKeepTheirPlaces) {
     EXPECT_EQ(pixel(270, 230), (Rgba{255, 0, 0})) << "inside the mask: the picture";
     EXPECT_EQ(pixel(330, 170), (Rgba{255, 0, 0})) << "inside the mask: the picture";
     EXPECT_EQ(pixel(330, 230), (Rgba{0, 0, 0})) << "outside the mask, upright: nothing";
+    EXPECT_EQ(pixel(335, 165), (Rgba{255, 0, 0})) << "the picture's last column and row are kept";
+    EXPECT_EQ(pixel(265, 235), (Rgba{255, 0, 0})) << "and its first ones";
 
     EXPECT_EQ(ProfilePicture::maskedSpriteWithSprite(nullptr, mask), nullptr);
 }
