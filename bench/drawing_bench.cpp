@@ -18,7 +18,7 @@
 #include "engine/Sprite.h"
 #include "engine/SpriteFrame.h"
 
-#include "BenchMain.h"
+#include "FrameBudget.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,7 +34,6 @@ using namespace engine;
 namespace {
 
 constexpr int kWidth = 1136, kHeight = 640;
-constexpr double kFrameBudget = 1.0 / 60;
 
 // A 256 x 256 sheet of 48 x 48 frames: round, soft-edged shapes in a few colours.
 RefPtr<Texture2D> makeSheet() {
@@ -161,34 +160,8 @@ void BM_FrameSoftwareSurfaceTurned(benchmark::State& state) {
 BENCHMARK(BM_FrameRecording)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameSoftwareSurface)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameSoftwareSurfaceTurned)->Unit(benchmark::kMillisecond);
-namespace {
-
-// After the runs: each frame's time as a fraction of the budget, as a plain number.
-class BudgetReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
-                m_seconds[run.run_name.str()] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-    }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-32s %12s %12s\n", "one frame at 1136 x 640", "ms", "of budget");
-        for (const auto& [name, seconds] : m_seconds)
-            std::printf("%-32s %12.3f %12.4f\n", name.c_str(), seconds * 1e3, seconds / kFrameBudget);
-        std::printf("goal: the software surface under 0.5 of the 60 fps budget (%.2f ms)\n",
-                    kFrameBudget * 1e3);
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
-    return runBenchmarks<BudgetReporter>(argc, argv);
+    return runFrameBenchmarks(argc, argv, "one frame at 1136 x 640",
+                              "goal: the software surface under 0.5 of the 60 fps budget");
 }

@@ -21,7 +21,7 @@
 #include "engine/UserDefault.h"
 #include "scenes/CommonLayer.h"
 
-#include "BenchMain.h"
+#include "FrameBudget.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,7 +34,6 @@ using namespace engine;
 namespace {
 
 constexpr int kWidth = 1136, kHeight = 640;
-constexpr double kFrameBudget = 1.0 / 60;
 constexpr int kGames = 1000;
 constexpr float kScrollPerFrame = 24; // points: about a row every five frames
 
@@ -158,34 +157,7 @@ void BM_GameListSoftwareSurface(benchmark::State& state) {
 BENCHMARK(BM_GameListRecording)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GameListSoftwareSurface)->Unit(benchmark::kMillisecond);
 
-namespace {
-
-// After the runs: each frame's time as a fraction of the budget.
-class BudgetReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
-                m_seconds[run.run_name.str()] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-    }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-34s %12s %12s\n", "one frame, 1000 games scrolling", "ms", "of budget");
-        for (const auto& [name, seconds] : m_seconds)
-            std::printf("%-34s %12.3f %12.4f\n", name.c_str(), seconds * 1e3, seconds / kFrameBudget);
-        std::printf("goal: recording renderer under 0.1 of the 60 fps budget (%.2f ms)\n",
-                    kFrameBudget * 1e3);
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
-
-} // namespace
-
 int main(int argc, char** argv) {
-    return runBenchmarks<BudgetReporter>(argc, argv);
+    return runFrameBenchmarks(argc, argv, "one frame, 1000 games scrolling",
+                              "goal: recording renderer under 0.1 of the 60 fps budget");
 }

@@ -18,7 +18,7 @@
 #include "scenes/MainScene.h"
 #include "ui/GalleryView.h"
 
-#include "BenchMain.h"
+#include "FrameBudget.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +31,6 @@ using namespace engine;
 namespace {
 
 constexpr int kWidth = 1136, kHeight = 640;
-constexpr double kFrameBudget = 1.0 / 60;
 constexpr int kMachines = 12;
 // Every this many frames the gallery moves on by one machine (and back at the end).
 constexpr int kGlideEvery = 30;
@@ -160,35 +159,8 @@ BENCHMARK(BM_LobbyRecordingGliding)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LobbySoftwareSurface)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LobbySoftwareSurfaceGliding)->Unit(benchmark::kMillisecond);
 
-namespace {
-
-// After the runs: each frame's time as a fraction of the budget.
-class BudgetReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
-                m_seconds[run.run_name.str()] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-    }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-34s %12s %12s\n", "one lobby frame at 1136 x 640", "ms", "of budget");
-        for (const auto& [name, seconds] : m_seconds)
-            std::printf("%-34s %12.3f %12.4f\n", name.c_str(), seconds * 1e3, seconds / kFrameBudget);
-        std::printf("goals: recording renderer under 0.1, software surface under 0.4 of the 60 fps budget "
-                    "(%.2f ms)\n",
-                    kFrameBudget * 1e3);
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
-
-} // namespace
-
 int main(int argc, char** argv) {
-    return runBenchmarks<BudgetReporter>(argc, argv);
+    return runFrameBenchmarks(argc, argv, "one lobby frame at 1136 x 640",
+                              "goals: recording renderer under 0.1, software surface under 0.4 of the "
+                              "60 fps budget");
 }

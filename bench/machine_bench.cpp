@@ -22,7 +22,7 @@
 #include "slot/GameScene.h"
 #include "slot/SlotPanel.h"
 
-#include "BenchMain.h"
+#include "FrameBudget.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +36,6 @@ using namespace engine;
 namespace {
 
 constexpr int kWidth = 1136, kHeight = 640;
-constexpr double kFrameBudget = 1.0 / 60;
 constexpr int kMachine = 3;
 
 std::string resDir() {
@@ -161,34 +160,8 @@ void BM_MachineFrameSoftwareSurface(benchmark::State& state) {
 BENCHMARK(BM_MachineFrameRecording)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MachineFrameSoftwareSurface)->Unit(benchmark::kMillisecond);
 
-namespace {
-
-class BudgetReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
-                m_seconds[run.run_name.str()] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-    }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-36s %12s %12s\n", "one machine frame at 1136 x 640", "ms", "of budget");
-        for (const auto& [name, seconds] : m_seconds)
-            std::printf("%-36s %12.3f %12.4f\n", name.c_str(), seconds * 1e3, seconds / kFrameBudget);
-        std::printf("goals: recording renderer under 0.1, software surface under 0.4 of the 60 fps budget "
-                    "(%.2f ms)\n",
-                    kFrameBudget * 1e3);
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
-
-} // namespace
-
 int main(int argc, char** argv) {
-    return runBenchmarks<BudgetReporter>(argc, argv);
+    return runFrameBenchmarks(argc, argv, "one machine frame at 1136 x 640",
+                              "goals: recording renderer under 0.1, software surface under 0.4 of the "
+                              "60 fps budget");
 }
