@@ -8,6 +8,7 @@
 #include "bridge/JavaVmHolder.h"
 #include "bridge/VelLibController.h"
 #include "core/GameApp.h"
+#include "core/Helpers.h"
 #include "core/SettingsKeys.h"
 #include "core/StaticVars.h"
 #include "scenes/CommonLayer.h"
@@ -21,7 +22,15 @@
 #include "engine/SpriteFrameCache.h"
 #include "engine/TextureCache.h"
 #include "engine/UserDefault.h"
+#include "protocol/GameConfig.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -90,8 +99,12 @@ protected:
         GameApp::setFirstSceneFactory(&probeScene);
         g_probe = {};
         JavaVmHolder::setJavaVM(g_vm);
+        aimServicesAtAClosedPort();
     }
     void TearDown() override {
+        GameConfig::load(GameConfig::defaultPath());
+        if (m_closedPort >= 0)
+            ::close(m_closedPort);
         GameApp::setFirstSceneFactory(nullptr);
         engine::Director::shared().setHasView(false);
         engine::SpriteFrameCache::shared().removeSpriteFrames();
@@ -101,6 +114,28 @@ protected:
     }
 
     JNIEnv* env() const { return attachedEnv(g_vm); }
+
+    // What the start-up sends (the promotion check on coming back) goes to a loopback port this test
+    // holds bound without listening, so it is refused there instead of reaching a service someone runs
+    // on the configured port.
+    void aimServicesAtAClosedPort() {
+        m_closedPort = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(m_closedPort, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ASSERT_EQ(::bind(m_closedPort, reinterpret_cast<sockaddr*>(&address), size), 0);
+        ASSERT_EQ(::getsockname(m_closedPort, reinterpret_cast<sockaddr*>(&address), &size), 0);
+        std::ifstream in(GameConfig::defaultPath());
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        replaceString(text, "127.0.0.1:18080", "127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+        const std::string config = tempDir() + "game.json";
+        std::ofstream(config) << text;
+        std::string error;
+        ASSERT_TRUE(GameConfig::load(config, &error)) << error;
+    }
+    int m_closedPort = -1;
 
     // The host's surface exists: what the launcher does when its window (or, headless, its software
     // surface) is ready.
@@ -175,10 +210,15 @@ TEST_F(StartUp, FirstSurfaceLaunchesWithEveryDefaultAndTheNextStartCountsTwo) {
     for (const auto& c : audio().calls())
         if (c.op == "preloadEffect")
             sounds.push_back(c.path);
-    ASSERT_EQ(sounds.size(), 23u);
-    EXPECT_EQ(sounds.front(), "sounds/big_win.mp3");
-    EXPECT_EQ(sounds[11], "sounds/click.mp3");
-    EXPECT_EQ(sounds.back(), "sounds/rewards.mp3");
+    EXPECT_EQ(sounds, (std::vector<std::string>{
+                          "sounds/big_win.mp3",       "sounds/buy_success.mp3", "sounds/increase.mp3",
+                          "sounds/decrease.mp3",      "sounds/spin_button.mp3", "sounds/bonus.mp3",
+                          "sounds/scatter.mp3",       "sounds/wild.mp3",        "sounds/win.mp3",
+                          "sounds/levelup.mp3",       "sounds/bonus_coin.mp3",  "sounds/click.mp3",
+                          "sounds/spin_stop.mp3",     "sounds/reel_spin.mp3",   "sounds/jackpot_reel.mp3",
+                          "sounds/gang_reel.mp3",     "sounds/sphinx_reel.mp3", "sounds/wheel_spin.mp3",
+                          "sounds/bonus_success.mp3", "sounds/bonus_fail.mp3",  "sounds/cardopen.mp3",
+                          "sounds/jackpot_win.mp3",   "sounds/rewards.mp3"}));
 
     restartProcess();
     surfaceCreated(1136, 640);
