@@ -498,6 +498,13 @@ void GameScene::fitCoinLabels() {
     }
 }
 
+void GameScene::visit(engine::Renderer& renderer, const engine::AffineTransform& parentToWorld) {
+    // The fit holds wherever the labels change, also on each step of a count-up, which the action
+    // manager takes after every timer of the frame.
+    fitCoinLabels();
+    CommonLayer::visit(renderer, parentToWorld);
+}
+
 void GameScene::refreshCoin() {
     const UserPacket& u = user();
     if (coinLabel)

@@ -36,6 +36,8 @@ public:
     virtual bool initGameScene(int themeId);
 
     void refreshCoin() override;
+    // Draws the screen with the coin and gem labels fitted to their bars first (see fitCoinLabels).
+    void visit(engine::Renderer& renderer, const engine::AffineTransform& parentToWorld) override;
     int getBet() const { return bet; }
     int getThemeId() const { return themeId; }
     // The last spin's result; null before the first reply.

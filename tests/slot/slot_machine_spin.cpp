@@ -49,6 +49,35 @@ TEST_F(Spin, ASpinSendsItsFieldsLowersTheCoinsAtTheReplyAndCountsToTheNewBalance
     EXPECT_EQ(drawnWindow(drawnSymbols(3)), asWindow(s.resultData));
 }
 
+TEST_F(Spin, TheCoinLabelKeepsToItsBarThroughEveryStepOfTheCountUp) {
+    account().coins = 999950;
+    ASSERT_TRUE(open(3)); // 25 lines at 1
+    KvNumberSprite* coins = game->getCoinLabel();
+    // How wide the label was drawn in the last frame, from its first glyph's left to its last's right.
+    auto drawnWidth = [&] {
+        float left = 1e9f, right = -1e9f;
+        for (const auto& glyph : coins->getChildren())
+            for (const auto& d : renderer.drawsOf(glyph.get()))
+                for (const auto& corner : d.quad.corners)
+                    left = std::min(left, corner.x), right = std::max(right, corner.x);
+        return right - left;
+    };
+    frame();
+    EXPECT_FLOAT_EQ(coins->getScaleX(), 1) << "999,950 fits as it is";
+    // The spin pays 1,565: the count passes a million, whose text is wider than the bar's 142 points.
+    spinTo(after(-25 + 1565), lose());
+    bool widerThanTheBar = false;
+    for (int f = 0; f < 200 && textOf(coins) != "1,001,490"; ++f) {
+        frame();
+        EXPECT_LE(drawnWidth(), 142 + 1e-3) << textOf(coins);
+        widerThanTheBar = widerThanTheBar || coins->getContentSize().width > 142;
+    }
+    frame();
+    EXPECT_EQ(textOf(coins), "1,001,490");
+    EXPECT_TRUE(widerThanTheBar);
+    EXPECT_NEAR(drawnWidth(), 142, 1e-3);
+}
+
 TEST_F(Spin, TheReelsStopLeftToRightOnTheReplysSymbols) {
     ASSERT_TRUE(open(3));
     const SlotResultFields s = outcome({{12, 11, 10}, {9, 8, 7}, {6, 5, 4}, {3, 2, 1}, {0, 12, 0}});
