@@ -1346,19 +1346,23 @@ void MainScene::onResponse_LeaderBoard(ResponseData* response) {
 
         const std::string& url = leader->facebookPic;
         bool gif = ProfilePicture::isGif(url);
+        // A cached file that does not load (a fetch that brought something else than a picture) is
+        // fetched again like a missing one, instead of leaving an empty ring for good.
+        Sprite* picture = !url.empty() && !gif && ProfilePicture::isCached(url)
+                              ? Sprite::create(ProfilePicture::cachedPicturePath(url))
+                              : nullptr;
         if (url.empty()) {
             if (Sprite* none = Sprite::createWithSpriteFrameName(ProfilePicture::kNoPictureFrame)) {
                 none->setPosition(kLeaderPicture);
                 row->addChild(none, 1);
             }
-        } else if (!gif && ProfilePicture::isCached(url)) {
+        } else if (picture) {
             if (Sprite* ring = Sprite::createWithSpriteFrameName(ProfilePicture::kRingFrame)) {
                 ring->setPosition(kLeaderPicture);
                 row->addChild(ring, 1);
             }
-            Sprite* picture = Sprite::create(ProfilePicture::cachedPicturePath(url));
             Sprite* mask = Sprite::createWithSpriteFrameName(ProfilePicture::kMaskFrame);
-            if (picture && mask) {
+            if (mask) {
                 picture->setPosition(kLeaderPicture + kMaskRaise);
                 mask->setPosition(kLeaderPicture + kMaskRaise);
                 if (Sprite* masked = maskedSpriteWithSprite(picture, mask)) {

@@ -136,6 +136,22 @@ TEST_F(LeaderBoard, AFailedReplyLeavesTheListEmptyAndAFailedPictureItsPlaceholde
     EXPECT_FALSE(indicatorShown(lobby())) << "the indicator does not turn for a fetch that is over";
 }
 
+TEST_F(LeaderBoard, ACachedPictureThatDoesNotLoadIsFetchedAgain) {
+    // What an earlier fetch left when it brought something else than a picture.
+    ASSERT_TRUE(ProfilePicture::writeCachedPicture("bob.png", {'<', 'h', 't', 'm', 'l', '>'}));
+    ASSERT_TRUE(ProfilePicture::isCached(service.url("/files/bob.png")));
+    tapAt(kLeaderBoardButton);
+    ASSERT_TRUE(runUntil([&] { return rows().size() == 5; }));
+    ASSERT_TRUE(runUntil([&] { return framed(rows()[1], "social_pic_bg.png").size() == 1; }))
+        << "the picture is fetched again and shown";
+    EXPECT_EQ(service.count("/files/bob.png"), 1u);
+    EXPECT_TRUE(framed(rows()[1], "social_pic_no.png").empty());
+    size_t masked = 0; // the cut picture goes on the row above its ring
+    for (const auto& child : rows()[1]->getChildren())
+        masked += child->getZOrder() == 2 && dynamic_cast<engine::Sprite*>(child.get());
+    EXPECT_EQ(masked, 1u);
+}
+
 TEST_F(LeaderBoard, ClosingWhileAPictureIsOnItsWayStopsItAndTheIndicator) {
     // A picture that takes its time (served by a handler, not as a file).
     testsupport::Gate gate;
