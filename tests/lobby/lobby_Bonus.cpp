@@ -5,9 +5,11 @@
 #include "KvLib/KvHttpTransport.h"
 #include "KvLib/KvNumberSprite.h"
 #include "core/Helpers.h"
+#include "core/SettingsKeys.h"
 #include "core/StaticVars.h"
 #include "engine/Random.h"
 #include "engine/Sprite.h"
+#include "engine/UserDefault.h"
 #include "scenes/RulletLayer.h"
 
 #include <chrono>
@@ -30,6 +32,14 @@ protected:
         for (const auto& child : bonus()->getChildren())
             if (child.get() != lobby()->bonusTimeLabel.get())
                 out.push_back(child->getOpacity() == 255);
+        return out;
+    }
+    // The host's local-notification calls since the last look.
+    std::vector<std::string> notifications() {
+        std::vector<std::string> out;
+        for (const std::string& call : hostCalls())
+            if (call.find("LocalNotification") != std::string::npos)
+                out.push_back(call);
         return out;
     }
     std::string countdown() { return lobby()->bonusTimeLabel ? lobby()->bonusTimeLabel->getString() : ""; }
@@ -60,7 +70,14 @@ protected:
 TEST_F(Bonus, CountdownReachesZeroThenACollectionAddsItsCoinsAndStartsAgain) {
     set("bonus_date", 2);
     set("collect_count", 3);
-    ASSERT_NE(openLobby(), nullptr);
+    engine::UserDefault::shared().setBoolForKey(SettingsKeys::kIsNotificationOn, true);
+    ASSERT_TRUE(login());
+    hostCalls();
+    ASSERT_NE(showLobby(), nullptr);
+    // The next bonus is announced for when it is due, in place of any earlier announcement.
+    EXPECT_EQ(notifications(),
+              (std::vector<std::string>{"cancelAllLocalNotifications()",
+                                        "addLocalNotification(BONUS COINS available now to collect!|2.0)"}));
     ASSERT_NE(bonus(), nullptr);
     EXPECT_EQ(bonus()->getTag(), kTagBonusCountingDown);
     EXPECT_FALSE(bonus()->isEnable());
@@ -87,6 +104,9 @@ TEST_F(Bonus, CountdownReachesZeroThenACollectionAddsItsCoinsAndStartsAgain) {
     EXPECT_EQ(countdown(), "00:10:00");
     EXPECT_EQ(bars(), (std::vector<bool>{true, true, true, true, false}));
     shot("counting_down");
+    EXPECT_EQ(notifications(), (std::vector<std::string>{
+                                   "cancelAllLocalNotifications()",
+                                   "addLocalNotification(BONUS COINS available now to collect!|600.0)"}));
     // The coins count up to the new amount.
     ASSERT_TRUE(runUntil([&] { return lobby()->coinLabel->getString() == toScoreString(before + 200); }, 5));
 }
@@ -183,6 +203,34 @@ TEST_F(Bonus, FiveCollectionsThenTheWheelWhosePrizeIsCreditedAndResetsTheCount) 
     tapAt(worldPosition(back));
     EXPECT_EQ(wheel(), nullptr);
     EXPECT_EQ(bonus()->getTag(), kTagBonusCountingDown);
+    EXPECT_FALSE(bonus()->isEnable());
+}
+
+TEST_F(Bonus, AWheelWhosePrizeIsRefusedShowsItsCardAndTheWheelCanBeSpunAgain) {
+    set("collect_count", 5);
+    set("bonus_date", 0);
+    std::string error;
+    ASSERT_TRUE(server.admin().fail("/user/resetBonusTime", 1, 500, &error)) << error;
+    ASSERT_NE(openLobby(), nullptr);
+    const int before = coins();
+    tapAt(kBonusButton);
+    ASSERT_NE(wheel(), nullptr);
+    frames(60);
+    engine::Random::shared().script({98, 0, 0}); // 1500
+    tapAt(kWheelCentre);
+    engine::Random::shared().clearScript();
+    frames(600);
+    ASSERT_TRUE(runUntil([&] { return bonus()->isEnable(); })) << "a refused prize leaves no way on";
+    EXPECT_EQ(coins(), before);
+    EXPECT_EQ(StaticVars::s_userPacket->collectCount, 5);
+    frames(120);
+    EXPECT_EQ(framed(wheel(), "rullet_1500.png").size(), 1u) << "the card shows the prize all the same";
+
+    // Closed, the wheel comes again for the collection that did not count.
+    tapAt(worldPosition(framed(wheel(), "btn_common_back.png")[0]));
+    ASSERT_EQ(wheel(), nullptr);
+    tapAt(kBonusButton);
+    ASSERT_NE(wheel(), nullptr);
     EXPECT_FALSE(bonus()->isEnable());
 }
 

@@ -1,7 +1,9 @@
 #include "LobbyFixture.h"
 
+#include "KvLib/KvButtonContainer.h"
 #include "KvLib/KvButtonSprite.h"
 #include "KvLib/KvNumberSprite.h"
+#include "core/Helpers.h"
 #include "core/StaticVars.h"
 #include "engine/LabelTTF.h"
 #include "engine/ProgressTimer.h"
@@ -34,6 +36,67 @@ TEST_F(LobbyTest, MachinesAreLockedBelowTheirOpenLevelAndOpenAtIt) {
     EXPECT_FALSE(item(4)->isLocked);
     EXPECT_TRUE(texts(item(4)).empty());
     EXPECT_TRUE(item(5)->isLocked);
+}
+
+TEST_F(LobbyTest, EachMachineWearsTheHeadOfItsKindAndTheComingSoonCardEndsTheGallery) {
+    ASSERT_TRUE(login());
+    StaticVars::s_themePacket[0]->themeType = 9; // a kind the lobby has no head for
+    MainScene* l = showLobby();
+    ASSERT_NE(l, nullptr);
+    const char* heads[] = {"", "t_bonusgame", "t_scatter", "t_jackpot", "t_highroller", "t_wild"};
+    const auto& items = l->gallery->getThemes();
+    ASSERT_EQ(items.size(), StaticVars::s_themePacket.size() + 1);
+    for (size_t i = 0; i + 1 < items.size(); ++i) {
+        ThemeSprite* t = items[i];
+        const int kind = StaticVars::s_themePacket[i]->themeType;
+        EXPECT_EQ(t->themeId, int(i) + 1);
+        EXPECT_EQ(t->themeKind, kind);
+        const std::string prefix = kind >= 1 && kind <= 5 ? heads[kind] : "";
+        EXPECT_EQ(t->headPrefix, prefix) << t->themeId;
+        if (prefix.empty()) {
+            EXPECT_FALSE(t->headSprite) << t->themeId;
+            continue;
+        }
+        ASSERT_TRUE(t->headSprite) << t->themeId;
+        EXPECT_EQ(t->headSprite->getParent(), t);
+        // Its bottom edge on the picture's top edge.
+        const engine::Size picture = t->getContentSize(), head = t->headSprite->getContentSize();
+        EXPECT_EQ(t->headSprite->getPosition(),
+                  (engine::Vec2{picture.width / 2, picture.height + head.height / 2}))
+            << t->themeId;
+        if (t != l->gallery->getCenter()) // the centre one is animated
+            EXPECT_EQ(framed(t, prefix + "0.png").size(), 1u) << t->themeId;
+    }
+
+    ThemeSprite* soon = items.back();
+    EXPECT_EQ(soon->themeId, 0);
+    EXPECT_TRUE(soon->isLocked);
+    EXPECT_FALSE(soon->isEnable());
+    EXPECT_FALSE(soon->headSprite);
+    EXPECT_EQ(texts(soon), std::vector<std::string>{"More\nComing Soon"});
+    auto lock = framed(soon, "icon_lock.png");
+    ASSERT_EQ(lock.size(), 1u);
+    EXPECT_EQ(lock[0]->getPosition(), (engine::Vec2{soon->getContentSize().width / 2, 110}));
+
+    // The arrows sit 10 points inside the window's edges and are not disabled with the other buttons.
+    const float gap = getScreenGap().width;
+    struct Arrow {
+        const char* frame;
+        bool left;
+    } arrows[] = {{"btn_lobby_left.png", true}, {"btn_lobby_right.png", false}};
+    for (const Arrow& a : arrows) {
+        auto found = framed(l->contentNode.get(), a.frame);
+        ASSERT_EQ(found.size(), 1u) << a.frame;
+        const float w = found[0]->getContentSize().width;
+        EXPECT_EQ(found[0]->getPosition(),
+                  (engine::Vec2{a.left ? 10 + w / 2 - gap / 2 : 960 - w / 2 - 10 + gap / 2, 320}))
+            << a.frame;
+        EXPECT_EQ(found[0]->getZOrder(), 6) << a.frame;
+    }
+    l->buttons->setEnable(false);
+    for (const Arrow& a : arrows)
+        EXPECT_TRUE(static_cast<KvButtonSprite*>(framed(l->contentNode.get(), a.frame)[0])->isEnable())
+            << a.frame;
 }
 
 } // namespace

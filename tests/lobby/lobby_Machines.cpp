@@ -1,5 +1,6 @@
 #include "LobbyFixture.h"
 
+#include "KvLib/KvHttpClient.h"
 #include "core/SettingsKeys.h"
 #include "core/StaticVars.h"
 #include "engine/FileUtils.h"
@@ -99,6 +100,42 @@ TEST_F(Machines, AFailedDownloadSaysSoRecordsNothingAndIsTriedAgainByATap) {
     ASSERT_TRUE(runUntil([&] { return screenClass() == "GameScene"; }));
     EXPECT_GE(ThemeData::getThemeVersion(kDownloaded - 1), 1);
     EXPECT_TRUE(fs::exists(data("theme5.plist")));
+}
+
+TEST_F(Machines, AnArchiveThatFailsItsChecksumOrDoesNotUnpackEndsTheSameWay) {
+    set("level", kDownloaded);
+    ASSERT_TRUE(login());
+    ThemePacket& theme = *StaticVars::s_themePacket[kDownloaded - 1];
+    const std::string notAnArchive = "these bytes are no zip";
+    service.serveFile("theme5.zip", notAnArchive);
+    struct Case {
+        const char* name;
+        std::string url;
+        std::string checksum;
+    } cases[] = {
+        {"checksum differs", theme.themeUrl, KvHttpClient::getMD5("other", 5)},
+        {"not an archive", service.url("/files/theme5.zip"),
+         KvHttpClient::getMD5(notAnArchive.data(), notAnArchive.size())},
+    };
+    for (const Case& c : cases) {
+        theme.themeUrl = c.url;
+        theme.themeChecksum = c.checksum;
+        ASSERT_NE(showLobby(), nullptr) << c.name;
+        tapMachine(kDownloaded);
+        ASSERT_NE(bar(kDownloaded), nullptr) << c.name;
+        ASSERT_TRUE(runUntil([&] { return bar(kDownloaded) == nullptr; })) << c.name;
+        EXPECT_EQ(texts(item(kDownloaded)), std::vector<std::string>{"Download failed\nTap to try again"})
+            << c.name;
+        EXPECT_EQ(ThemeData::getThemeVersion(kDownloaded - 1), 0) << c.name;
+        EXPECT_FALSE(fs::exists(data("theme5.plist"))) << c.name;
+        EXPECT_TRUE(item(kDownloaded)->isEnable()) << c.name;
+        EXPECT_TRUE(lobby()->socialButton->isEnable()) << c.name;
+        EXPECT_EQ(screenClass(), "MainScene") << c.name;
+        // A tap tries again.
+        tapMachine(kDownloaded);
+        EXPECT_NE(bar(kDownloaded), nullptr) << c.name;
+        ASSERT_TRUE(runUntil([&] { return bar(kDownloaded) == nullptr; })) << c.name;
+    }
 }
 
 TEST_F(Machines, TheLastMachinePlayedIsInTheMiddle) {

@@ -89,4 +89,37 @@ TEST_F(ProfilePictureTest, MaskCutsThePictureToItsShapeAndBothKeepTheirPlaces) {
     EXPECT_EQ(ProfilePicture::maskedSpriteWithSprite(nullptr, mask), nullptr);
 }
 
+TEST_F(ProfilePictureTest, APictureFetchedAgainShowsItsNewFaceThroughTheMask) {
+    // The same cache name, the same size: only the file's being written again tells the pictures apart.
+    writeSolidPng("mask.png", 4, 4, {255, 255, 255});
+    auto* scene = engine::Scene::create();
+    engine::Director::shared().runWithScene(scene);
+    auto cutAndShow = [&](const std::vector<uint8_t>& png) {
+        EXPECT_TRUE(ProfilePicture::writeCachedPicture("face.png", png));
+        engine::Sprite* picture = engine::Sprite::create(cachedPicturePath("http://pics.example/face.png"));
+        engine::Sprite* mask = engine::Sprite::create("mask.png");
+        EXPECT_TRUE(picture && mask);
+        if (!picture || !mask)
+            return Rgba{};
+        mask->setPosition(100, 100);
+        engine::Sprite* masked = ProfilePicture::maskedSpriteWithSprite(picture, mask);
+        EXPECT_NE(masked, nullptr);
+        if (!masked)
+            return Rgba{};
+        masked->setScale(10);
+        scene->removeAllChildren();
+        scene->addChild(masked);
+        frame();
+        return pixel(100, 100);
+    };
+    auto png = [&](Rgba colour) {
+        std::string path = writeSolidPng("source.png", 4, 4, colour);
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes(std::istreambuf_iterator<char>(in), {});
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    };
+    EXPECT_EQ(cutAndShow(png({255, 0, 0})), (Rgba{255, 0, 0}));
+    EXPECT_EQ(cutAndShow(png({0, 0, 255})), (Rgba{0, 0, 255})) << "the old picture was shown";
+}
+
 } // namespace
