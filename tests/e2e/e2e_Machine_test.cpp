@@ -13,11 +13,11 @@ namespace fs = std::filesystem;
 
 class Machine : public e2e::E2eTest {
 protected:
-    // Machine 1's next spin, symbol numbers reel by reel, top row first: `middle` across the middle
+    // A machine's next spin, symbol numbers reel by reel, top row first: `middle` across the middle
     // row, the other rows of ordinary symbols that make no other line.
-    bool stageMiddleRow(std::vector<int> middle) {
+    bool stageMiddleRow(std::vector<int> middle, int machine = 1) {
         const int top[5] = {1, 2, 3, 4, 6}, bottom[5] = {6, 7, 8, 9, 1};
-        std::vector<std::string> args = {"next-spin", "1"};
+        std::vector<std::string> args = {"next-spin", std::to_string(machine)};
         for (int reel = 0; reel < 5; ++reel)
             for (int s : {top[reel], middle[size_t(reel)], bottom[reel]})
                 args.push_back(std::to_string(s));
@@ -100,6 +100,7 @@ TEST_F(Machine, EveryMachineOfTheLobbyOpensAndSpins) {
     std::getline(file, device);
     ASSERT_TRUE(admin({"set", device, "level", "21"}));
     ASSERT_TRUE(admin({"set", device, "coins", "1000000"}));
+    ASSERT_TRUE(stageMiddleRow({10, 10, 10, 10, 10}, 7)); // the Sphinx pot, shared from its popup
 
     // Each machine in turn from the gallery's middle: in, one spin to rest, back, and on to the next.
     std::ostringstream script;
@@ -108,6 +109,9 @@ TEST_F(Machine, EveryMachineOfTheLobbyOpensAndSpins) {
         script << "tap frame data/machine" << m << ".png\n"
                << "until layer GameScene 30\nwait 1\ntap 873 55\nwait 1\n"
                << "until frame btn_spin_0.png 20\n"
+               << (m == 7
+                       ? "until frame jp_popup.png 5\nwait 1\ntap 350 180\nwait 0.5\ntap 610 180\nwait 0.5\n"
+                       : "")
                << "shot machine" << m << ".png\n"
                << "tap 63 610\nuntil layer MainScene 10\nwait 1\ntap frame btn_lobby_right.png\nwait 1.5\n";
     script << "quit\n";
@@ -115,6 +119,18 @@ TEST_F(Machine, EveryMachineOfTheLobbyOpensAndSpins) {
     ASSERT_EQ(run.status, 0) << run.report();
     // Each spin came to rest with the spin button idle again: none of them failed.
     EXPECT_EQ(run.shots.size(), 12u) << run.report();
+    // The jackpot popup's share button posted the win to the social network through the host.
+    const std::string post = "social feed post: Come and join me for the next JACKPOT! /  / I just won the "
+                             "JACKPOT!!! ";
+    const size_t at = run.err.find(post);
+    ASSERT_NE(at, std::string::npos) << run.report();
+    const std::string rest = run.err.substr(at + post.size(), run.err.find('\n', at) - at - post.size());
+    EXPECT_GE(std::atoll(rest.c_str()), 500000) << rest; // at least the pot's seed
+    const std::string tail = " Coins TOTAL!!! Come and join me for the next JACKPOT! <http://127.0.0.1:";
+    EXPECT_NE(rest.find(tail), std::string::npos) << rest;
+    EXPECT_TRUE(rest.ends_with("/social/page/kvgames.slots> <http://127.0.0.1:" +
+                               std::to_string(service().port()) + "/social/icon/kvgames.slots.png>"))
+        << rest;
 }
 
 } // namespace
