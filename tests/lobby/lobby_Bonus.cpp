@@ -96,8 +96,12 @@ TEST_F(Bonus, CountdownReachesZeroThenACollectionAddsItsCoinsAndStartsAgain) {
     EXPECT_EQ(framed(bonus(), "btn_collect_bonus.png").size(), 1u);
 
     const int before = coins();
+    StaticVars::s_isSoundOn = true;
+    audio().clear();
     collectOnce();
     EXPECT_EQ(coins(), before + 200);
+    EXPECT_EQ(audio().paths("playEffect"),
+              (std::vector<std::string>{"sounds/click.mp3", "sounds/bonus_coin.mp3"}));
     EXPECT_EQ(StaticVars::s_userPacket->collectCount, 4);
     EXPECT_EQ(bonus()->getTag(), kTagBonusCountingDown);
     EXPECT_FALSE(bonus()->isEnable());
@@ -170,8 +174,12 @@ TEST_F(Bonus, FiveCollectionsThenTheWheelWhosePrizeIsCreditedAndResetsTheCount) 
     EXPECT_EQ(find(lobby(), [](engine::Node* n) { return n->getTag() == kTagEarnCoinPopup; }).size(), 0u);
 
     engine::Random::shared().script({0, 1, 12345}); // 3000, the only segment, an angle
+    StaticVars::s_isSoundOn = true;
+    audio().clear();
     tapAt(kWheelCentre);
     EXPECT_TRUE(wheel()->getIsSpinning());
+    EXPECT_EQ(audio().paths("playEffect"),
+              (std::vector<std::string>{"sounds/click.mp3", "sounds/wheel_spin.mp3"}));
     EXPECT_EQ(wheel()->getReward(), 3000);
     shot("spinning");
     engine::Random::shared().script({51, 0, 0}); // a second tap draws nothing more

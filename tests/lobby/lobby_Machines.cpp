@@ -3,6 +3,7 @@
 #include "KvLib/KvHttpClient.h"
 #include "core/SettingsKeys.h"
 #include "core/StaticVars.h"
+#include "engine/Audio.h"
 #include "engine/FileUtils.h"
 #include "engine/ProgressTimer.h"
 #include "engine/SpriteFrameCache.h"
@@ -10,6 +11,7 @@
 #include "scenes/ThemeData.h"
 #include "ui/GalleryView.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -56,7 +58,14 @@ TEST_F(Machines, MissingArtworkIsDownloadedWithItsProgressThenRecordedAndOpened)
 }
 
 TEST_F(Machines, ArtworkAsNewAsTheServicesOpensAtOnce) {
+    audio().clear();
     ASSERT_NE(openLobby(), nullptr);
+    ASSERT_FALSE(audio().calls().empty());
+    const engine::RecordingAudio::Call music = audio().calls().back();
+    EXPECT_EQ(music.op, "playBackgroundMusic");
+    EXPECT_EQ(music.path, "sounds/bgm_lobby.mp3");
+    EXPECT_TRUE(music.loop);
+    audio().clear();
     // Machine 1 ships in the package as version 1, the service's version.
     ASSERT_EQ(ThemeData::getThemeVersion(0), StaticVars::s_themePacket[0]->themeVersion);
     tapMachine(1);
@@ -64,6 +73,14 @@ TEST_F(Machines, ArtworkAsNewAsTheServicesOpensAtOnce) {
     EXPECT_EQ(storedTheme(), 1);
     frame();
     EXPECT_EQ(screenClass(), "GameScene");
+    // The lobby took its music, its data and its effects with it.
+    const auto& calls = audio().calls();
+    auto stopped = std::find_if(calls.begin(), calls.end(), [](const engine::RecordingAudio::Call& c) {
+        return c.op == "stopBackgroundMusic" && c.releaseData;
+    });
+    ASSERT_NE(stopped, calls.end());
+    EXPECT_NE(std::find_if(stopped, calls.end(), [](const auto& c) { return c.op == "stopAllEffects"; }),
+              calls.end());
 }
 
 TEST_F(Machines, ANewerVersionOnTheServiceDownloadsAgain) {
