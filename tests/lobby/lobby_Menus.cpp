@@ -4,6 +4,7 @@
 #include "KvLib/KvHttpTransport.h"
 #include "KvLib/KvNumberSprite.h"
 #include "core/StaticVars.h"
+#include "engine/FileUtils.h"
 #include "engine/LabelBMFont.h"
 #include "engine/LabelTTF.h"
 #include "engine/Random.h"
@@ -158,6 +159,43 @@ TEST_F(Menus, ThePlayersNameIsSizedByItsLength) {
                   lobby()->socialButton->getContentSize().width - 10)
             << c.name;
     }
+}
+
+TEST_F(Menus, ThePlayersPictureIsFetchedOnceThenShownFromTheCache) {
+    ASSERT_TRUE(login());
+    useFakeService();
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(engine::FileUtils::shared().getFileData(
+        engine::FileUtils::shared().fullPathForFilename("popup_bg.png"), png));
+    service.serveFile("me.png", std::string(png.begin(), png.end()));
+    auto indicatorShown = [&] { return lobby()->indicator && lobby()->indicator->isVisible(); };
+    // The cut picture on the social button, scaled up, where the placeholder was.
+    auto masked = [&] {
+        return find(lobby()->socialButton.get(),
+                    [](engine::Node* n) { return dynamic_cast<engine::Sprite*>(n) && n->getScale() == 1.6f; })
+            .size();
+    };
+
+    StaticVars::s_userPacket->facebookPic = service.url("/files/me.png");
+    ASSERT_NE(showLobby(), nullptr);
+    ASSERT_TRUE(runUntil([&] { return masked() == 1; }));
+    EXPECT_EQ(framed(lobby()->socialButton.get(), "social_pic_bg.png").size(), 1u);
+    EXPECT_FALSE(indicatorShown());
+    EXPECT_EQ(service.count("/files/me.png"), 1u);
+
+    ASSERT_NE(showLobby(), nullptr);
+    EXPECT_EQ(masked(), 1u) << "from the cache at once";
+    EXPECT_FALSE(indicatorShown());
+    frames(30);
+    EXPECT_EQ(service.count("/files/me.png"), 1u);
+
+    // A GIF is neither shown nor fetched.
+    StaticVars::s_userPacket->facebookPic = service.url("/files/me.gif");
+    ASSERT_NE(showLobby(), nullptr);
+    EXPECT_FALSE(indicatorShown());
+    frames(30);
+    EXPECT_EQ(masked(), 0u);
+    EXPECT_EQ(service.count("/files/me.gif"), 0u);
 }
 
 TEST_F(Menus, SaleButtonCountsDownGoesAtTheEndAndComesBackWithANewSale) {
