@@ -1037,8 +1037,10 @@ void MainScene::onGiftAllowed(int inboxId) {
     if (gallery) {
         for (int i = int(gallery->getThemeCount()) - 1; i >= 0; --i) {
             ThemeSprite* item = gallery->getThemeAtIndex(i);
-            if (item && item->themeKind == kThemeTypeJackpot)
+            if (item && item->themeKind == kThemeTypeJackpot) {
+                m_giftHiddenThemes.emplace(m_giftHiddenThemes.begin(), i, item);
                 gallery->removeThemeAtIndex(i);
+            }
         }
     }
     giftInboxId = inboxId;
@@ -1088,6 +1090,17 @@ void MainScene::endGiftState() {
     if (bonusButton)
         bonusButton->setEnable(bonusState == BonusState::Collectable);
     if (gallery) {
+        // The jackpot machines come back to their places, around the machine in the middle.
+        if (!m_giftHiddenThemes.empty()) {
+            RefPtr<ThemeSprite> centre = gallery->getCenter();
+            for (auto& [index, item] : m_giftHiddenThemes)
+                gallery->insertThemeAtIndex(index, item.get());
+            m_giftHiddenThemes.clear();
+            auto& items = gallery->getThemes();
+            if (auto at = std::find(items.begin(), items.end(), centre); centre && at != items.end())
+                gallery->setIndex(int(at - items.begin()));
+            gallery->didScrollEnded();
+        }
         gallery->setEnable(true);
         for (ThemeSprite* item : gallery->getThemes())
             if (item && item == gallery->getCenter() && !item->isLocked)

@@ -10,6 +10,7 @@
 #include "scenes/LobbyRules.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class GalleryView;
@@ -156,6 +157,9 @@ private:
     ThemeSprite* themeItem(int themeId) const;
     void popIn(engine::Node* background);
 
+    // The jackpot machines taken out of the gallery while the player chooses a machine for a gift,
+    // with their places, to be put back if the gift is not redeemed.
+    std::vector<std::pair<int, engine::RefPtr<ThemeSprite>>> m_giftHiddenThemes;
     int m_pendingPictures = 0; // profile-picture fetches whose completion has not run
     // The handler of the bonus collection that is out. The transport drops it with its exchange when an
     // overlay's close cancels every exchange, and the collection then counts as failed.

@@ -56,6 +56,17 @@ void GalleryView::removeThemeAtIndex(int index) {
         minOffset = lastCentredOffset();
 }
 
+void GalleryView::insertThemeAtIndex(int index, ThemeSprite* item) {
+    if (!item)
+        return;
+    index = std::clamp(index, 0, getThemeCount());
+    item->setVisible(false);
+    addChild(item, 0, index);
+    themes.emplace(themes.begin() + index, item);
+    if (minOffset != 0)
+        minOffset = lastCentredOffset();
+}
+
 ThemeSprite* GalleryView::getThemeAtIndex(int index) const {
     return index >= 0 && index < getThemeCount() ? themes[static_cast<size_t>(index)].get() : nullptr;
 }

@@ -22,6 +22,9 @@ public:
     // Hidden until laid out, tagged with its index, added as a child.
     void addTheme(ThemeSprite* item);
     void removeThemeAtIndex(int index);
+    // Puts a picture back at `index` (clamped to the row); the centre picture may change, setIndex
+    // keeps one in place.
+    void insertThemeAtIndex(int index, ThemeSprite* item);
     // The pictures in display order; callers may take entries out (and off the screen) themselves.
     std::vector<engine::RefPtr<ThemeSprite>>& getThemes() { return themes; }
     int getThemeCount() const { return static_cast<int>(themes.size()); }

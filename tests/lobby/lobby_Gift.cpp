@@ -85,6 +85,16 @@ TEST_F(Gift, ChoosingAMachineForFreeSpinsAndAWayBackWhenTheyCannotBeRedeemed) {
     EXPECT_FALSE(choosing());
     EXPECT_TRUE(lobby()->socialButton->isEnable());
     EXPECT_TRUE(item(2)->isEnable());
+    // The jackpot machines are back in their places, and the chosen machine stays in the middle.
+    ASSERT_EQ(lobby()->gallery->getThemeCount(), machines);
+    for (int i = 0; i + 1 < machines; ++i)
+        EXPECT_EQ(lobby()->gallery->getThemeAtIndex(i)->themeId, i + 1);
+    frames(2);
+    ASSERT_NE(lobby()->gallery->getCenter(), nullptr);
+    EXPECT_EQ(lobby()->gallery->getCenter()->themeId, 2);
+    shot("back");
+    lobby()->gallery->moveToRight();
+    ASSERT_TRUE(runUntil([&] { return lobby()->gallery->getCenter()->themeId == 3; }, 2));
     // A machine opens normally again.
     tapMachine(2);
     frame();
