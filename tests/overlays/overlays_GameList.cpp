@@ -128,6 +128,26 @@ TEST_F(LobbyGameList, TheDesktopHostStartsTheGamesTheListShowsInstalled) {
     EXPECT_EQ(desktopStrings("openedUrls").size(), opened + 2);
 }
 
+// The lobby tries a game's launch names one after the other in one turn of the main thread, and the
+// desktop host asks the store once for all of them: a store that fails (or hangs) keeps the game
+// waiting once per tap, not once per name. The next turn asks again.
+TEST_F(LobbyGameList, TheDesktopHostAsksTheStoreOncePerTurnOfTheMainThread) {
+    ASSERT_NE(openLobby(), nullptr);
+    useDesktopHost();
+    setSystemProperty("slotgame.storeServiceUrl", server.storeServiceUrl());
+    VelLibController* host = VelLibController::sharedController();
+    std::string error;
+    // Lucky Bingo starts by the names "luckybingo" and "kvbingo".
+    ASSERT_TRUE(server.admin().registerGame(host->getDeviceID(), "889987970", &error)) << error;
+    ASSERT_TRUE(server.admin().fail("/store/applications", 1, 500, &error)) << error;
+    EXPECT_FALSE(host->runApplication("luckybingo"));
+    EXPECT_FALSE(host->runApplication("kvbingo")) << "asked the store again in the same turn";
+    runHostEvents(); // between frames, as the launcher does
+    EXPECT_TRUE(host->runApplication("kvbingo"));
+    EXPECT_TRUE(host->runApplication("luckybingo"));
+    EXPECT_EQ(desktopStrings("launchedApplications"), (std::vector<std::string>{"kvbingo", "luckybingo"}));
+}
+
 TEST_F(LobbyGameList, InstallOpensTheStorePageOnceTheReportHasEnded) {
     KvGameList* list = openList();
     ASSERT_NE(list, nullptr);

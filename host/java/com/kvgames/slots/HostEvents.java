@@ -24,8 +24,12 @@ public final class HostEvents {
         return events.size();
     }
 
-    /** Runs the events queued so far, in order. Main thread. Whether there were any. */
+    /**
+     * Runs the events queued so far, in order. Main thread, between frames: a new turn begins, and what
+     * the host asked for the last one is asked anew. Whether there were any.
+     */
     public static boolean runQueued() {
+        DesktopApplications.newTurn();
         boolean ran = false;
         Runnable event;
         while ((event = events.poll()) != null) {
