@@ -12,6 +12,7 @@
 #include "engine/Director.h"
 #include "overlays/ShopLayer.h"
 #include "scenes/MainScene.h"
+#include "server/service/StoreReceipt.h"
 #include "ui/ModalLayer.h"
 
 #include <chrono>
@@ -47,6 +48,9 @@ protected:
     }
     static KvButtonSprite* buy(ShopLayer* shop) {
         return dynamic_cast<KvButtonSprite*>(shop->contentNode->getChildByTag(5001)->getChildByTag(5010));
+    }
+    static KvButtonSprite* close(ShopLayer* shop) {
+        return dynamic_cast<KvButtonSprite*>(shop->contentNode->getChildByTag(5001)->getChildByTag(5011));
     }
     // Frames, with the host's answers run between them as the launcher runs them, until done.
     bool untilAnswered(const std::function<bool()>& done) {
@@ -116,9 +120,9 @@ TEST_F(Purchase, APurchaseCutShortAfterTheCreditIsReplayedAtTheNextStartAndCredi
     ASSERT_EQ(gameRequests("/order/setPaylog").size(), 0u); // the reference service took it, not the fake
 }
 
-// A pack the store does not sell answers "error"; a forged log replayed at a start is refused. Neither
-// credits anything, and the shop says nothing more than the Part does: its buttons come back.
-TEST_F(Purchase, PurchasesThatComeToNothingCreditNothing) {
+// A pack the store does not sell answers "error": nothing is credited, and the shop says nothing more
+// than the Part does: its buttons come back.
+TEST_F(Purchase, APackTheStoreDoesNotSellCreditsNothing) {
     useFakeGameService(); // the shop's list from the fake service, with a pack the store never heard of
     service.reply("/slot/user/getShopData",
                   R"({"result_packet":{"status":0,"message":""},"product_packet":[)"
@@ -134,17 +138,75 @@ TEST_F(Purchase, PurchasesThatComeToNothingCreditNothing) {
     EXPECT_EQ(cheers(), 0u);
     EXPECT_EQ(first<ModalLayer>(), nullptr);
     EXPECT_TRUE(PaylogCache::entries().empty());
+}
 
-    VelLibController::sharedController()->savePaylogCache(
-        "receipt=eyJvcmRlcl9pZCI6IktWLkZBS0UifQ&signature=" + std::string(64, 'a'));
+// A store that hands out forged receipts (the host's store address pointed at the fake service): the
+// host posts each to the reference service, which credits the genuine one and refuses the others. A
+// refusal is "error" to the shop, which then only gives its buttons back: no popup, no cheer, the
+// coins unchanged. The refused logs are kept, replayed at the next start, refused again and forgotten.
+TEST_F(Purchase, AForgedReceiptCreditsNothingAndTheShopOnlyGivesItsButtonsBack) {
+    const std::string key = server.service().context().config.storeKey;
+    ASSERT_GE(key.size(), 16u);
+    const int userId = StaticVars::s_userPacket->userId;
+    auto receipt = [&](const std::string& order, const std::string& product) {
+        slotserver::StoreReceipt r;
+        r.orderId = order;
+        r.bundleId = "com.kvgames.slots";
+        r.productId = "com.kvgames.slots." + product;
+        r.userId = userId;
+        r.purchaseTime = 1'700'000'000;
+        return r;
+    };
+    // The biggest pack, vouched for by the signature of the smallest, or by a key the store never had.
+    slotserver::SignedReceipt altered = slotserver::signReceipt(receipt("KV.ALTERED", "coins_6"), key);
+    altered.signature = slotserver::signReceipt(receipt("KV.ALTERED", "coins_1"), key).signature;
+    struct Case {
+        const char* what;
+        slotserver::SignedReceipt sold;
+        int credited;
+    };
+    const Case cases[] = {
+        {"genuine", slotserver::signReceipt(receipt("KV.GENUINE", "coins_1"), key), 10000},
+        {"altered after signing", altered, 0},
+        {"signed with another key",
+         slotserver::signReceipt(receipt("KV.OTHERKEY", "coins_6"), "not-the-store-key-0123"), 0},
+    };
+    setSystemProperty("slotgame.storeServiceUrl", service.url("/store"));
+    ShopLayer* shop = openShop();
+    int coins = StaticVars::s_userPacket->coins;
+    size_t kept = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        service.reply("/store/purchase", R"({"result_packet":{"status":0,"message":""},"receipt":")" +
+                                             c.sold.receipt + R"(","signature":")" + c.sold.signature +
+                                             "\"}");
+        audio().clear();
+        tapNode(buy(shop));
+        ASSERT_FALSE(buy(shop)->isEnable());
+        ASSERT_TRUE(untilAnswered([&] { return buy(shop)->isEnable(); }));
+        frames(2);
+        coins += c.credited;
+        EXPECT_EQ(servedCoins(), coins);
+        EXPECT_EQ(StaticVars::s_userPacket->coins, coins);
+        EXPECT_EQ(lobbyLayer->coinLabel->getString(), toScoreString(coins));
+        EXPECT_EQ(cheers(), c.credited ? 1u : 0u);
+        ASSERT_NE(close(shop), nullptr);
+        EXPECT_TRUE(close(shop)->isEnable());
+        EXPECT_FALSE(shop->indicator->isVisible());
+        EXPECT_EQ(first<ModalLayer>(), nullptr);
+        kept += c.credited ? 0 : 1;
+        EXPECT_EQ(PaylogCache::entries().size(), kept);
+    }
+    ASSERT_EQ(service.count("/store/purchase"), 3u);
+
+    // The next start replays the refused logs: refused again, credited nothing, forgotten.
     Director::shared().replaceScene(Scene::create());
     frame();
-    std::string error;
-    ASSERT_TRUE(server.useAsGameConfig(&error)) << error;
     startGame();
     ASSERT_TRUE(runUntil([&] { return screenClass() == "MainScene"; }, 60)) << screenClass();
     EXPECT_TRUE(PaylogCache::entries().empty());
-    EXPECT_EQ(servedCoins(), before);
+    EXPECT_EQ(servedCoins(), coins);
+    EXPECT_EQ(StaticVars::s_userPacket->coins, coins);
 }
 
 } // namespace
