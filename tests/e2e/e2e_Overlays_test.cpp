@@ -3,9 +3,16 @@
 // screenshots are kept in the build folder (e2e-shots/overlays/) for people to look at.
 #include "E2eHarness.h"
 
+#include <rapidjson/document.h>
+
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <thread>
 
 namespace {
 
@@ -34,6 +41,40 @@ protected:
         fs::create_directories(to, ec);
         for (const auto& shot : run.shots)
             fs::copy_file(shot, to / fs::path(shot).filename(), fs::copy_options::overwrite_existing, ec);
+    }
+    // The purchase logs the game keeps (its "pCache" setting), as they are on disk.
+    std::string cachedLogs() const {
+        std::ifstream in(writableFolder() + "UserDefault.json");
+        rapidjson::Document settings;
+        settings.Parse(std::string(std::istreambuf_iterator<char>(in), {}).c_str());
+        if (!settings.IsObject() || !settings.HasMember("pCache") || !settings["pCache"].IsString())
+            return "";
+        return settings["pCache"].GetString();
+    }
+    std::string device() const {
+        std::ifstream file(writableFolder() + "device_id");
+        std::string id;
+        std::getline(file, id);
+        return id;
+    }
+    // The account's coins as the service keeps them; -1 when it cannot say.
+    long long servedCoins() const {
+        std::string account;
+        if (!admin({"show", device()}, &account))
+            return -1;
+        const std::string key = "\"coins\":\"";
+        const size_t at = account.find(key);
+        return at == std::string::npos ? -1 : std::atoll(account.c_str() + at + key.size());
+    }
+    // Another process does what is waited for, and tells nobody: it is looked at every 20 ms.
+    static bool waitFor(const std::function<bool()>& done, double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
     }
     std::string notifications() const {
         std::ifstream in(writableFolder() + "notifications.txt");
@@ -175,6 +216,54 @@ quit
         << run.report();
     ASSERT_TRUE(admin({"show", device}, &account));
     EXPECT_NE(account.find("\"coins\":\"22500\""), std::string::npos) << account;
+}
+
+// A purchase cut short after the service credited it: the service holds the purchase log's post back,
+// the game is frozen meanwhile, the service credits the pack, and the game is killed before the reply
+// could make the host forget the log. The next start replays the log; the service knows the order and
+// credits nothing more, and the log is gone.
+TEST_F(Overlays, APurchaseCutShortAfterTheCreditIsReplayedAtTheNextStartAndCreditedOnce) {
+    auto installed = play("until layer MainScene 60\nquit\n");
+    ASSERT_EQ(installed.status, 0) << installed.report();
+    const long long before = servedCoins();
+    ASSERT_GT(before, 0);
+    ASSERT_TRUE(admin({"delay", "/order/setPaylog", "3000"}));
+
+    const std::string run = folder() + "cut/";
+    fs::create_directories(run);
+    std::ofstream(run + "play.txt") << R"(until layer MainScene 60
+wait 1.5
+tap frame btn_buy.png
+until layer ShopLayer 5
+until frame btn_buy1.png 10
+wait 0.6
+tap frame btn_buy1.png
+until text "a text no screen shows" 120
+)";
+    testsupport::ChildProcess game;
+    ASSERT_TRUE(game.start({e2e::slotgameExecutable(), "--headless", "--config", configPath(), "--script",
+                            run + "play.txt", "--seed", "20260101"},
+                           {}, run, run + "game.log"));
+    // The host keeps the log, then posts it; the post itself cannot be seen from here, and the service
+    // holds it for 3 s: half a second is ample for it to be on its way.
+    ASSERT_TRUE(waitFor([&] { return cachedLogs().find("receipt=") != std::string::npos; }, 60))
+        << game.out();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(game.signal(SIGSTOP));
+    ASSERT_TRUE(waitFor([&] { return servedCoins() == before + 10000; }, 30))
+        << "the service did not credit the first pack (10,000 coins): " << servedCoins() << "\n"
+        << game.out();
+    ASSERT_TRUE(game.signal(SIGKILL));
+    game.wait(10);
+    const std::string kept = cachedLogs();
+    ASSERT_NE(kept.find("receipt="), std::string::npos) << "the killed game's log is gone";
+    ASSERT_TRUE(admin({"delay", "/order/setPaylog", "0"}));
+
+    auto again = play("until layer MainScene 60\nwait 1.5\nshot replayed.png\nquit\n");
+    keep(again);
+    ASSERT_EQ(again.status, 0) << again.report();
+    EXPECT_EQ(cachedLogs(), "");
+    EXPECT_EQ(servedCoins(), before + 10000);
 }
 
 TEST_F(Overlays, TheMachinesShopAndSettingsButtonsOpenTheirOverlays) {

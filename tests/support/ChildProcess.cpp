@@ -212,6 +212,10 @@ int ChildProcess::stop() {
     return m_status;
 }
 
+bool ChildProcess::signal(int sig) {
+    return m_pid > 0 && ::kill(m_pid, sig) == 0;
+}
+
 ChildProcess::Result ChildProcess::run(const std::vector<std::string>& argv, double limitSeconds,
                                        const std::vector<std::string>& env, const std::string& cwd) {
     ChildProcess p;

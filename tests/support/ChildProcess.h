@@ -26,6 +26,8 @@ public:
     int wait(double limitSeconds);
     // Ends it with SIGTERM (then SIGKILL) if it runs, and returns its status.
     int stop();
+    // Sends it a signal (SIGSTOP freezes it, SIGKILL ends it with no clean-up); false when it does not run.
+    bool signal(int sig);
 
     bool running() const { return m_pid > 0; }
     bool timedOut() const { return m_timedOut; }
