@@ -261,6 +261,42 @@ TEST_F(Social, DeletingRemovesTheRowAndLowersTheBadge) {
     EXPECT_FALSE(lobbyLayer->messageBadge); // no message left: no badge
 }
 
+// A picture still on its way when its row is deleted: the fetch holds the placeholder weakly, so the
+// placeholder goes with its row; the picture that arrives later is kept in the cache and shown nowhere.
+TEST_F(Social, APictureOfADeletedRowArrivesToNothing) {
+    testsupport::Gate gate;
+    service.on("/files/slow.png", [&](const sessiontest::Seen&) {
+        gate.wait();
+        return sessiontest::Reply{200, pictureBytes};
+    });
+    service.reply(
+        "/slot/social/getInbox",
+        result("", 0,
+               R"(,"inbox_packet":[{"id":"51","facebook_name":"Ben","type":"coin","facebook_pic":")" +
+                   url("slow.png") + R"("},{"id":"52","facebook_name":"Dev","type":"coin","facebook_pic":")" +
+                   url("cached.png") + R"("}])"));
+    service.reply("/slot/social/deleteInbox", result("delete_ok?51"));
+    SocialLayer* social = open(kTagSocialTabInbox);
+    ASSERT_TRUE(runUntil([&] { return gate.arrived() == 1; }));
+    std::vector<Node*> placeholders = framed(rows(social)[0], "social_pic_no.png");
+    ASSERT_EQ(placeholders.size(), 1u);
+    WeakRef<Node> placeholder(placeholders[0]);
+
+    tapNode(child(rows(social)[0], 206));
+    ASSERT_TRUE(runUntil([&] { return rows(social).size() == 1; }));
+    frames(2);
+    EXPECT_EQ(placeholder.get(), nullptr) << "the fetch keeps the placeholder of a deleted row";
+
+    gate.open();
+    ASSERT_TRUE(runUntil([&] { return settled(); }));
+    frames(3);
+    EXPECT_TRUE(std::filesystem::exists(images() + "slow.png"));
+    ASSERT_EQ(rows(social).size(), 1u);
+    EXPECT_EQ(labels(rows(social)[0])[0], "Dev");
+    EXPECT_EQ(maskedPictures(rows(social)[0]), 1u);
+    EXPECT_FALSE(indicatorShown(social));
+}
+
 // ---- Friends who play -----------------------------------------------------------------------------
 
 TEST_F(Social, FriendsTabListsThePlayersOnceAndLeadsToTheInvites) {

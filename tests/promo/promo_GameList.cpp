@@ -110,6 +110,15 @@ protected:
             res.set_content(body, "application/json");
         };
     }
+    // Answers only once the server's gate is opened.
+    void replyHeld(const std::string& path, std::string body) {
+        std::lock_guard lock(m_mutex);
+        m_replies[path] = [this, body = std::move(body)](httplib::Response& res) {
+            server.gate().wait();
+            res.status = 200;
+            res.set_content(body, "image/png");
+        };
+    }
     std::vector<testsupport::SeenRequest> seen(const std::string& path) const {
         std::vector<testsupport::SeenRequest> out;
         for (const auto& s : server.seen())
@@ -316,6 +325,26 @@ TEST_F(GameList, IconsShowTheirTopLeftCornerCachedOrFetched) {
     EXPECT_TRUE(std::filesystem::exists(images() + "fresh.png"));
     EXPECT_EQ(iconOf(r[2])->getTexture(), nullptr);
     EXPECT_EQ(seen("/icons/cached.png").size(), 0u);
+}
+
+// An icon still on its way when the list is closed: the fetch holds the empty icon weakly and its
+// completion the list, so both go at once, and the icon that arrives later finds nothing to fill.
+TEST_F(GameList, ClosedWithAnIconOnItsWayTheListAndItsIconGoAtOnce) {
+    replyHeld("/icons/slow.png", picture(120, 120));
+    replyWith("/promotion/getGameList", 200, reply(0, game("1", false, server.url("/icons/slow.png"))));
+    KvGameList* list = open();
+    ASSERT_TRUE(runUntil([&] { return server.gate().arrived() == 1; }));
+    WeakRef<KvGameList> alive(list);
+    WeakRef<Sprite> icon(iconOf(rows(list)[0]));
+    ASSERT_NE(icon.get(), nullptr);
+    list->menuActionClose(nullptr);
+    frames(2);
+    EXPECT_EQ(alive.get(), nullptr);
+    EXPECT_EQ(icon.get(), nullptr) << "the fetch keeps the icon of a closed list";
+    server.gate().open();
+    ASSERT_TRUE(runUntil([&] { return settled(); }));
+    frames(3);
+    EXPECT_TRUE(owner->calls.empty());
 }
 
 TEST_F(GameList, InstallReportsTheChoiceThenHandsTheButtonToTheOwner) {
