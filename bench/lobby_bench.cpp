@@ -25,6 +25,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <string>
+
+#include <unistd.h>
 
 using namespace engine;
 
@@ -43,7 +46,10 @@ struct Stage {
     Stage() {
         setMainThread();
         setLogToStderr(false);
-        dir = (std::filesystem::temp_directory_path() / "slotgame-lobby-bench/").string();
+        // A folder of this run's own: another run at the same time must not clear it under this one.
+        dir = (std::filesystem::temp_directory_path() /
+               ("slotgame-lobby-bench-" + std::to_string(::getpid()) + "/"))
+                  .string();
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         const std::string res = std::filesystem::path(SLOT_BIN_DIR).parent_path().string() + "/res/";
