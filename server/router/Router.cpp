@@ -4,7 +4,6 @@
 #include "server/service/ServiceContext.h"
 
 #include <chrono>
-#include <thread>
 
 namespace slotserver {
 
@@ -12,6 +11,7 @@ namespace {
 
 constexpr int64_t kIntMin = -2147483648LL;
 constexpr int64_t kIntMax = 2147483647LL;
+constexpr int kStoppingStatus = 503;
 
 std::string fieldNames(const FieldList& fields) {
     std::string names;
@@ -61,8 +61,9 @@ Reply Router::handle(std::string_view method, std::string_view path, std::string
     for (const FaultRow& f : faults) {
         if (!endsWith(path, f.path))
             continue;
-        if (f.delayMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(f.delayMs));
+        // A service that stops answers at once what it held back.
+        if (f.delayMs > 0 && !m_context.stopping.sleep(std::chrono::milliseconds(f.delayMs)))
+            return Reply::httpError(kStoppingStatus);
         if (f.failCount > 0) {
             bool fail = false;
             int status = f.failStatus;

@@ -7,6 +7,7 @@
 #include "server/service/Random.h"
 #include "server/service/SocialFixture.h"
 #include "server/service/StaticFiles.h"
+#include "server/service/StopSignal.h"
 #include "server/store/Store.h"
 
 #include <cstdint>
@@ -18,8 +19,8 @@ namespace slotserver {
 
 class Router;
 
-// What every handler works with. Everything but the store, the random source and the clock is fixed
-// once the service has started, so handlers on many threads read it without locks.
+// What every handler works with. Everything but the store, the random source, the clock and the stop
+// signal is fixed once the service has started, so handlers on many threads read it without locks.
 struct ServiceContext {
     GameConfig config;
     Catalogue catalogue;
@@ -30,6 +31,7 @@ struct ServiceContext {
     std::unique_ptr<Random> random;
     const Clock* clock = nullptr;
     Router* router = nullptr;
+    StopSignal stopping;
     std::string baseUrl;         // "http://127.0.0.1:PORT", once the port is bound
     std::string gamePrefix;      // the path of the configured game-service address, "/slot"
     std::string promotionPrefix; // the path of the configured cross-promotion address, "/promo"

@@ -23,6 +23,9 @@ namespace {
 constexpr int kThreads = 64;                  // more than any test or benchmark opens connections at once
 constexpr size_t kLargestBody = 1 << 20;      // every request of the game is far smaller
 constexpr size_t kKeepAliveRequests = 100000; // per connection
+// How long a connection may stay open without a request. A stop waits for every open connection to
+// end, so this is also the longest an idle one holds it up.
+constexpr time_t kKeepAliveSeconds = 1;
 } // namespace
 
 ServiceOptions ServiceOptions::defaults() {
@@ -130,6 +133,7 @@ bool SlotService::start(std::string* error) {
     m_http->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
     m_http->set_payload_max_length(kLargestBody);
     m_http->set_keep_alive_max_count(kKeepAliveRequests);
+    m_http->set_keep_alive_timeout(kKeepAliveSeconds);
     // A reply goes out as two writes (head, then body): without this the body waits for the client's
     // delayed acknowledgement of the head, 40 ms on loopback.
     m_http->set_tcp_nodelay(true);
@@ -165,11 +169,19 @@ bool SlotService::start(std::string* error) {
     if (listening >= 0)
         ::listen(listening, SOMAXCONN);
     m_context.baseUrl = "http://127.0.0.1:" + std::to_string(m_port);
-    m_thread = std::thread([this] { m_http->listen_after_bind(); });
+    // A stop asked before the server runs would do nothing and leave it accepting for ever: start()
+    // returns once it runs (or has already given up).
+    m_thread = std::thread([this] {
+        m_http->listen_after_bind();
+        m_listenEnded = true;
+    });
+    while (!m_http->is_running() && !m_listenEnded)
+        std::this_thread::yield();
     return true;
 }
 
 void SlotService::stop() {
+    m_context.stopping.raise();
     if (m_http) {
         m_http->stop();
         if (m_thread.joinable())

@@ -3,6 +3,7 @@
 #include "server/router/Reply.h"
 #include "server/service/ServiceContext.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -48,7 +49,8 @@ public:
     // Loads the configuration, catalogue, social fixture and database, then binds. False, with the
     // reason in *error, when any of them fails; nothing keeps running then.
     bool start(std::string* error);
-    // Stops accepting, lets requests in progress finish, and closes the database.
+    // Stops accepting, lets requests in progress finish (a request the delay control holds answers 503
+    // at once), and closes the database. Connections kept open between requests close within a second.
     void stop();
 
     int port() const { return m_port; }
@@ -66,6 +68,7 @@ private:
     std::unique_ptr<Router> m_router;
     std::unique_ptr<httplib::Server> m_http;
     std::thread m_thread;
+    std::atomic<bool> m_listenEnded{false};
     int m_port = 0;
 };
 

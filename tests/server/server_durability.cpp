@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <thread>
 #include <vector>
@@ -124,6 +125,57 @@ int64_t levelBonuses(int level) {
     return sum;
 }
 
+// Starts the service as its own process on a free port of 127.0.0.1 with database `db`; the port its
+// listening line names, 0 when it did not start.
+int startService(const std::string& db, pid_t* pid) {
+    const std::string binary = std::string(SLOT_BIN_DIR) + "/slotserver";
+    int out[2];
+    if (pipe(out) != 0)
+        return 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<std::string> args = {
+        binary, "--port",   "0",
+        "--db", db,         "--seed",
+        "5",    "--social", std::string(SLOT_SOURCE_DIR) + "/server/fixtures/social.json"};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int rc = posix_spawn(pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    int port = 0;
+    if (rc == 0) {
+        // The line names the real port; a service that fails to start closes the pipe instead.
+        FILE* in = fdopen(out[0], "r");
+        char line[256] = {};
+        if (in && std::fgets(line, sizeof line, in))
+            std::sscanf(line, "listening on http://127.0.0.1:%d", &port);
+        if (in)
+            std::fclose(in);
+    } else {
+        close(out[0]);
+    }
+    return port;
+}
+
+// The process's wait status once it has ended; -1 when it is still running after `limit`, and it is
+// then killed, so a service that does not stop fails the test instead of holding it up.
+int exitStatus(pid_t pid, std::chrono::seconds limit) {
+    std::future<int> ended = std::async(std::launch::async, [pid] {
+        int status = 0;
+        return waitpid(pid, &status, 0) == pid ? status : -1;
+    });
+    if (ended.wait_for(limit) == std::future_status::ready)
+        return ended.get();
+    kill(pid, SIGKILL);
+    ended.get();
+    return -1;
+}
+
 TEST(Durability, SixteenThreadsSpinningOneAccountLoseNoUpdate) {
     testsupport::TestService service;
     ASSERT_TRUE(service.started()) << service.error();
@@ -171,43 +223,9 @@ TEST(Durability, AServiceKilledUnderLoadRestartsWithAnIntactDatabaseAndBalancesE
         (std::filesystem::temp_directory_path() / ("slotkill-" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(folder);
     const std::string db = folder + "/kill.db";
-    const std::string social = std::string(SLOT_SOURCE_DIR) + "/server/fixtures/social.json";
-    const std::string binary = std::string(SLOT_BIN_DIR) + "/slotserver";
-
-    auto startService = [&](pid_t* pid) {
-        int out[2];
-        if (pipe(out) != 0)
-            return 0;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> args = {binary,   "--port", "0",        "--db", db,
-                                         "--seed", "5",      "--social", social};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int rc = posix_spawn(pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        int port = 0;
-        if (rc == 0) {
-            // The line names the real port; a service that fails to start closes the pipe instead.
-            FILE* in = fdopen(out[0], "r");
-            char line[256] = {};
-            if (in && std::fgets(line, sizeof line, in))
-                std::sscanf(line, "listening on http://127.0.0.1:%d", &port);
-            if (in)
-                std::fclose(in);
-        } else {
-            close(out[0]);
-        }
-        return port;
-    };
 
     pid_t pid = 0;
-    const int port = startService(&pid);
+    const int port = startService(db, &pid);
     ASSERT_GT(port, 0);
     std::vector<Player> players;
     {
@@ -256,15 +274,88 @@ TEST(Durability, AServiceKilledUnderLoadRestartsWithAnIntactDatabaseAndBalancesE
     }
     EXPECT_GE(spins, kSpinsBeforeTheKill) << "every answered spin was kept";
 
-    const int again = startService(&pid);
+    const int again = startService(db, &pid);
     ASSERT_GT(again, 0) << "the service starts again on the same database";
     {
         httplib::Client client("127.0.0.1", again);
         EXPECT_EQ(loginOver(client, "/slot", "killed-device-0").userId, players[0].userId);
     }
     kill(pid, SIGTERM);
-    waitpid(pid, &status, 0);
+    status = exitStatus(pid, std::chrono::seconds(30));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "SIGTERM stops it cleanly";
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+// SIGTERM and SIGINT stop the service whatever it is doing: just started, holding a request in the
+// delay control, answering clients that spin, keeping connections open between requests.
+TEST(Durability, SigtermAndSigintStopTheServiceWhateverItIsDoing) {
+    const std::string folder =
+        (std::filesystem::temp_directory_path() / ("slotstop-" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(folder);
+    const std::string db = folder + "/stop.db";
+    constexpr std::chrono::seconds kLimit{30}; // far beyond a stop's need, far below the 10-minute delay
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        // At once: a signal may come as soon as the listening line is out.
+        for (int i = 0; i < 10; ++i) {
+            pid_t pid = 0;
+            ASSERT_GT(startService(db, &pid), 0);
+            kill(pid, signal);
+            const int status = exitStatus(pid, kLimit);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "start " << i;
+        }
+
+        pid_t pid = 0;
+        const int port = startService(db, &pid);
+        ASSERT_GT(port, 0);
+        // A connection kept open after its request, as the game's client keeps it.
+        httplib::Client idle("127.0.0.1", port);
+        idle.set_keep_alive(true);
+        const Player player = loginOver(idle, "/slot", "stopped-device");
+        ASSERT_GT(player.userId, 0);
+        const std::string admin = std::string(SLOT_BIN_DIR) + "/slotserver admin --db " + db +
+                                  " delay checkMaintainanceData 600000";
+        ASSERT_EQ(std::system(admin.c_str()), 0);
+        std::thread held([port] {
+            httplib::Client client("127.0.0.1", port);
+            client.set_read_timeout(std::chrono::seconds(700));
+            client.Post("/slot/notice/checkMaintainanceData", "lang=en&bundle_id=com.kvgames.slots",
+                        "application/x-www-form-urlencoded");
+        });
+        std::atomic<bool> stop{false};
+        std::atomic<int> answered{0};
+        std::atomic<int> running{4};
+        std::vector<std::thread> spinners;
+        for (int c = 0; c < 4; ++c) {
+            spinners.emplace_back([&] {
+                httplib::Client client("127.0.0.1", port);
+                client.set_keep_alive(true);
+                client.set_read_timeout(std::chrono::seconds(5));
+                while (!stop && spinOver(client, "/slot", player))
+                    ++answered;
+                --running;
+            });
+        }
+        while (answered < 40 && running > 0)
+            std::this_thread::yield();
+        kill(pid, signal);
+        const int status = exitStatus(pid, kLimit);
+        stop = true;
+        held.join();
+        for (std::thread& t : spinners)
+            t.join();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        std::string integrity;
+        Totals t;
+        ASSERT_TRUE(readTotals(db, player.userId, &t, &integrity));
+        EXPECT_EQ(integrity, "ok");
+        EXPECT_EQ(t.coins, t.startingCoins + t.ledger);
+        ASSERT_EQ(std::system((std::string(SLOT_BIN_DIR) + "/slotserver admin --db " + db +
+                               " delay checkMaintainanceData 0")
+                                  .c_str()),
+                  0);
+    }
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
 }
