@@ -44,11 +44,23 @@ Reply purchase(ServiceContext& context, const Request& r) {
     const std::string& bundleId = r.text(2);
     if (context.config.storeKey.empty())
         return Reply::refuse(kStatusUnavailable, "the store has no key to sign receipts with");
-    if (!platformOfBundle(context.config, bundleId) || !context.offers.product(bundleId, storeId))
+    const Product* product = context.offers.product(bundleId, storeId);
+    if (!platformOfBundle(context.config, bundleId) || !product)
         return Reply::refuse(kStatusUnknownProduct,
                              "the store sells no product " + storeId + " for the bundle id " + bundleId);
     if (userId < 1)
         return Reply::refuse(kStatusUnknownUser, "a purchase names the buyer's user id");
+    // Nobody pays for a pack the balance could not hold: past the top a credit is cut.
+    std::optional<AccountRow> buyer;
+    if (!context.store->read([&](StoreTx& tx) { buyer = tx.accounts().byId(userId); }))
+        return Reply::refuse(kStatusUnavailable, "the store could not look up the buyer");
+    if (!buyer)
+        return unknownUser(userId);
+    const bool coins = product->type == kProductCoins;
+    if ((coins ? buyer->coins : buyer->gems) > kMostBalance - product->amount())
+        return Reply::refuse(kStatusNotAllowed, std::string("the balance cannot hold ") +
+                                                    groupedNumber(product->amount()) +
+                                                    (coins ? " more coins" : " more gems"));
     StoreReceipt receipt;
     receipt.orderId = "KV." + context.random->hex(kOrderIdDigits);
     receipt.bundleId = bundleId;

@@ -7,6 +7,9 @@
 
 namespace slotserver {
 
+// The most coins, and the most gems, an account holds: the game reads both balances as 32-bit numbers.
+inline constexpr int64_t kMostBalance = 2147483647;
+
 // One player's account.
 struct AccountRow {
     int64_t userId = 0;
@@ -44,11 +47,16 @@ public:
     virtual int64_t create(const AccountRow& row) = 0;
     // Writes every field of row except the balance and the device and social ids. The balance moves
     // only by coinDelta: the balance and the ledger row that explains it ("reason") change together,
-    // and row.coins is updated to match.
-    virtual bool save(AccountRow& row, int64_t coinDelta = 0, std::string_view reason = {}) = 0;
+    // and row.coins is updated to match. Neither balance passes kMostBalance, whatever credits it: a
+    // credit adds only what fits (the ledger row says what was added), gems beyond it are cut to it.
+    bool save(AccountRow& row, int64_t coinDelta = 0, std::string_view reason = {});
     // Binds the account to a device and a social id ("" for none): the ids the logins look it up by.
     virtual bool link(const AccountRow& row) = 0;
     virtual int64_t ledgerSum(int64_t userId) = 0;
+
+protected:
+    // save(), with the balances already kept in range.
+    virtual bool write(AccountRow& row, int64_t coinDelta, std::string_view reason) = 0;
 };
 
 } // namespace slotserver

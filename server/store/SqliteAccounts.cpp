@@ -88,7 +88,7 @@ int64_t SqliteAccounts::create(const AccountRow& row) {
     return code.run() ? id : 0;
 }
 
-bool SqliteAccounts::save(AccountRow& row, int64_t coinDelta, std::string_view reason) {
+bool SqliteAccounts::write(AccountRow& row, int64_t coinDelta, std::string_view reason) {
     // The unique ids stay out: setting them, even to the same value, rewrites their index pages.
     SqliteStatement s(m_db, "UPDATE accounts SET name = ?4, picture = ?5, "
                             "check_code = ?6, level = ?7, exp = ?8, coins = coins + ?9, gems = ?10, "

@@ -15,11 +15,11 @@ public:
     std::optional<AccountRow> byDevice(std::string_view deviceId) override;
     std::optional<AccountRow> bySocialId(std::string_view socialId) override;
     int64_t create(const AccountRow& row) override;
-    bool save(AccountRow& row, int64_t coinDelta, std::string_view reason) override;
     bool link(const AccountRow& row) override;
     int64_t ledgerSum(int64_t userId) override;
 
 private:
+    bool write(AccountRow& row, int64_t coinDelta, std::string_view reason) override;
     SqliteConnection& m_db;
 };
 

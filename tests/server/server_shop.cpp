@@ -145,6 +145,37 @@ TEST_F(Shop, AForgedOrAlteredReceiptCreditsNothing) {
     EXPECT_GT(account("shop-device")->coins, player->coins);
 }
 
+// The game reads the balances as 32-bit numbers: the store sells no pack the balance could not hold,
+// and a pack bought before the balance grew adds only what fits.
+TEST_F(Shop, NoPackTakesABalancePastTheMostTheGameCanRead) {
+    constexpr int64_t kMost = 2147483647;
+    engine::RefPtr<UserPacket> player = login("shop-device");
+    ASSERT_TRUE(player);
+    const std::string user = std::to_string(player->userId);
+    const std::string coinPack = std::string(kBundle) + ".coins_6";
+    const std::string gemPack = std::string(kBundle) + ".gems_1";
+    const std::string coinLog = buy(coinPack, player->userId);
+    const std::string gemLog = buy(gemPack, player->userId);
+    ASSERT_FALSE(coinLog.empty() || gemLog.empty());
+
+    std::string error;
+    ASSERT_TRUE(service.admin().set(user, "coins", kMost - 100, &error)) << error;
+    ASSERT_TRUE(service.admin().set(user, "gems", kMost - 1, &error)) << error;
+    for (const std::string& product : {coinPack, gemPack}) {
+        SCOPED_TRACE(product);
+        EXPECT_EQ(replyStatus(json(postRoot("/store/purchase", "product_id=" + product + "&user_id=" + user +
+                                                                   "&bundle_id=" + kBundle))),
+                  slotserver::kStatusNotAllowed);
+    }
+    engine::RefPtr<ResponsePacket> coins = setPaylog(coinLog);
+    ASSERT_TRUE(ok(coins));
+    EXPECT_EQ(coins->user->coins, kMost);
+    engine::RefPtr<ResponsePacket> gems = setPaylog(gemLog);
+    ASSERT_TRUE(ok(gems));
+    EXPECT_EQ(gems->user->gems, kMost);
+    EXPECT_EQ(account(user)->coins, kMost);
+}
+
 TEST_F(Shop, TheStoreRefusesWhatItDoesNotSell) {
     engine::RefPtr<UserPacket> player = login("shop-device");
     ASSERT_TRUE(player);
@@ -161,6 +192,8 @@ TEST_F(Shop, TheStoreRefusesWhatItDoesNotSell) {
         {"product_id=com.kvgames.slots.coins_1&user_id=" + user + "&bundle_id=com.example",
          slotserver::kStatusUnknownProduct},
         {"product_id=com.kvgames.slots.coins_1&user_id=0&bundle_id=com.kvgames.slots",
+         slotserver::kStatusUnknownUser},
+        {"product_id=com.kvgames.slots.coins_1&user_id=99999&bundle_id=com.kvgames.slots",
          slotserver::kStatusUnknownUser},
         {"product_id=com.kvgames.slots.coins_1&bundle_id=com.kvgames.slots", slotserver::kStatusBadFields},
     };

@@ -211,6 +211,35 @@ TEST_F(Spin, ADoubleUpIsTakenOnceAfterAWinAndOnlyAsTheCardsCanEnd) {
     EXPECT_EQ(lost->user->coins, again->user->coins - won);
 }
 
+// The game reads the balances as 32-bit numbers: whatever credits them, they stop at the top, and the
+// ledger says what was really added.
+TEST_F(Spin, TheBalanceStopsAtTheMostTheGameCanRead) {
+    constexpr int64_t kMost = 2147483647;
+    set("coins", kMost - 5);
+    queue(1, kFiveNinesOnLineOne);
+    engine::RefPtr<ResponsePacket> p = spin(1, 10, 2);
+    ASSERT_TRUE(ok(p));
+    EXPECT_EQ(p->slotResult->totalScore, payout(1, 9, 5) * 2) << "the win is still shown";
+    EXPECT_EQ(p->user->coins, kMost);
+    const std::string id = std::to_string(player->userId);
+    engine::RefPtr<ResponsePacket> bonus = request(kRequestResetBonusTime, id + "::200");
+    ASSERT_TRUE(ok(bonus));
+    EXPECT_EQ(bonus->user->coins, kMost);
+    EXPECT_EQ(bonus->user->collectCount, 1) << "the collection itself counts";
+    queue(1, kNoWin);
+    engine::RefPtr<ResponsePacket> paid = spin(1, 10, 2);
+    ASSERT_TRUE(ok(paid));
+    EXPECT_EQ(paid->user->coins, kMost - 20) << "a spin's cost still comes off";
+    int64_t ledger = -1;
+    std::optional<slotserver::AccountRow> row;
+    service.service().context().store->read([&](slotserver::StoreTx& tx) {
+        row = tx.accounts().byId(player->userId);
+        ledger = tx.accounts().ledgerSum(player->userId);
+    });
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->coins, row->startingCoins + ledger);
+}
+
 TEST_F(Spin, ASpinThatCrossesTheNextLevelRaisesItAndPaysItsBonus) {
     set("exp", 295); // level 2 starts at 300
     queue(1, kNoWin);
