@@ -3,6 +3,7 @@
 
 #include "ServerTest.h"
 
+#include "protocol/Payloads.h"
 #include "protocol/md5.h"
 #include "server/router/Reply.h"
 
@@ -68,6 +69,53 @@ TEST_F(Admin, TheCommandChangesTheRunningServicesAccountsAndShowsThem) {
     EXPECT_EQ(record->coins, 777);
     EXPECT_EQ(record->checkCode, changed->checkCode);
     EXPECT_EQ(record->freeSpins.size(), 12u);
+}
+
+// The notices and offers the commands turn on reach the requests that carry them, and "off" ends them.
+TEST_F(Admin, TheNoticeAndOfferCommandsTurnOnAndOff) {
+    engine::RefPtr<UserPacket> player = login("admin-device");
+    ASSERT_TRUE(player);
+    // The raw replies the loading scene reads: the server check and the reward check.
+    auto raw = [this, &player](int type) {
+        const std::string payload = type == kRequestGetRewardInfo
+                                        ? Payload::getRewardInfo(player->userId, "1.2.0", "en", kBundle)
+                                        : std::string("lang=en&bundle_id=") + kBundle;
+        engine::RefPtr<ResponsePacket> p = request(type, payload);
+        EXPECT_TRUE(ok(p));
+        rapidjson::Document doc;
+        doc.Parse(ok(p) ? p->rawJson.data() : "{}");
+        return doc;
+    };
+    auto loggedIn = [this] { return request(kRequestLoginUser, loginPayload("admin-device")); };
+    const std::string on[] = {"maintenance Back-at-noon", "update 1.3.0 http://store/app --force",
+                              "reward Welcome 500", "event on 600", "promotion on"};
+    for (const std::string& args : on)
+        ASSERT_EQ(admin(args).exitCode, 0) << args;
+    rapidjson::Document check = raw(kRequestCheckMaintainanceData);
+    ASSERT_TRUE(check.HasMember("maintain_notice"));
+    EXPECT_STREQ(check["maintain_notice"]["notice"].GetString(), "Back-at-noon");
+    ASSERT_TRUE(check.HasMember("update_notice"));
+    EXPECT_STREQ(check["update_notice"]["force_upgrade"].GetString(), "1");
+    EXPECT_STREQ(raw(kRequestGetRewardInfo)["reward_packet"]["description"].GetString(), "Welcome");
+    engine::RefPtr<ResponsePacket> p = loggedIn();
+    ASSERT_TRUE(ok(p));
+    EXPECT_TRUE(p->event);
+    EXPECT_TRUE(p->promotion);
+    EXPECT_GT(p->user->dailyEvent, 0.0f); // the command's clock is the system's, the service's the test's
+
+    ASSERT_EQ(admin("update 1.4.0 http://store/app").exitCode, 0);
+    EXPECT_STREQ(raw(kRequestCheckMaintainanceData)["update_notice"]["force_upgrade"].GetString(), "0");
+    const std::string off[] = {"maintenance off", "update off", "reward off", "event off", "promotion off"};
+    for (const std::string& args : off)
+        ASSERT_EQ(admin(args).exitCode, 0) << args;
+    check = raw(kRequestCheckMaintainanceData);
+    EXPECT_FALSE(check.HasMember("maintain_notice"));
+    EXPECT_FALSE(check.HasMember("update_notice"));
+    EXPECT_STREQ(raw(kRequestGetRewardInfo)["reward_packet"]["has_reward"].GetString(), "0");
+    p = loggedIn();
+    ASSERT_TRUE(ok(p));
+    EXPECT_FALSE(p->event);
+    EXPECT_FALSE(p->promotion);
 }
 
 TEST_F(Admin, AnUnknownCommandOrABadArgumentPrintsTheUsageAndExitsTwo) {
@@ -151,18 +199,25 @@ TEST_F(Admin, ArchivesAreServedWithTheChecksumTheLoginAnnouncesAndNothingOutside
     engine::RefPtr<ResponsePacket> p = request(kRequestLoginUser, loginPayload("admin-device"));
     ASSERT_TRUE(ok(p));
     int http = 0;
-    const ThemePacket& fifth = *p->themes[4];
-    const std::string zip = get(fifth.themeUrl.substr(service.baseUrl().size()), &http);
-    ASSERT_EQ(http, 200);
-    md5_state_t state;
-    md5_init(&state);
-    md5_append(&state, reinterpret_cast<const md5_byte_t*>(zip.data()), static_cast<int>(zip.size()));
-    md5_byte_t digest[16];
-    md5_finish(&state, digest);
-    char hex[33];
-    for (int i = 0; i < 16; ++i)
-        std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
-    EXPECT_EQ(fifth.themeChecksum, hex);
+    // The lobby archive and every machine's, as the game checks them after downloading.
+    std::vector<std::pair<std::string, std::string>> archives = {
+        {p->lobby->lobbyImageUrl, p->lobby->lobbyImageChecksum}};
+    for (const auto& theme : p->themes)
+        archives.emplace_back(theme->themeUrl, theme->themeChecksum);
+    for (const auto& [url, checksum] : archives) {
+        SCOPED_TRACE(url);
+        const std::string zip = get(url.substr(service.baseUrl().size()), &http);
+        ASSERT_EQ(http, 200);
+        md5_state_t state;
+        md5_init(&state);
+        md5_append(&state, reinterpret_cast<const md5_byte_t*>(zip.data()), static_cast<int>(zip.size()));
+        md5_byte_t digest[16];
+        md5_finish(&state, digest);
+        char hex[33];
+        for (int i = 0; i < 16; ++i)
+            std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+        EXPECT_EQ(checksum, hex);
+    }
 
     for (const char* path : {"/static/../CMakeCache.txt", "/static/downloads",
                              "/static/%2e%2e/CMakeCache.txt", "/static/downloads/nothing.zip", "/nowhere"}) {

@@ -4,6 +4,7 @@
 
 #include "ServerTest.h"
 
+#include "protocol/Payloads.h"
 #include "server/router/Reply.h"
 
 namespace servertest {
@@ -295,6 +296,47 @@ TEST_F(Spin, FiveJackpotSymbolsWinThePotWhichStartsAgainFromItsSeed) {
     engine::RefPtr<ResponsePacket> login = request(kRequestLoginUser, loginPayload("spinner"));
     ASSERT_TRUE(ok(login));
     EXPECT_EQ(login->themes[6]->jackpotLastPrize, "$500,005");
+}
+
+// --seed makes every draw reproducible: the check codes and the outcomes of a service started with the
+// same seed are the same, and another seed's are not.
+TEST(Seed, TheSameSeedDrawsTheSameCheckCodesAndOutcomes) {
+    auto draws = [](uint64_t seed) {
+        testsupport::TestService::Options options;
+        options.seed = seed;
+        testsupport::TestService service(options);
+        EXPECT_TRUE(service.started()) << service.error();
+        std::vector<std::string> out;
+        if (!service.started())
+            return out;
+        slotserver::SlotService& s = service.service();
+        const std::string prefix = s.context().gamePrefix;
+        const std::string login = Payload::loginUser("seeded", "Pixel7", "14", "en", kBundle, "1.2.0", "");
+        engine::RefPtr<ResponsePacket> p = HttpUtil::getLoginUserPacket(
+            s.handle("POST", prefix + "/login/loginUser", "loginInfo=" + Payload::encipher(login))
+                .body.c_str());
+        EXPECT_TRUE(p && p->result->status == 0);
+        if (!p || p->result->status != 0)
+            return out;
+        out.push_back(p->user->checkCode);
+        for (int i = 0; i < 20; ++i) {
+            const std::string spin = Payload::playResult(p->user->userId, 1, 10, 1, p->user->checkCode);
+            engine::RefPtr<ResponsePacket> r = HttpUtil::getSlotResultPacket(
+                s.handle("POST", prefix + "/play/playResult", "playInfo=" + Payload::encipher(spin))
+                    .body.c_str());
+            EXPECT_TRUE(r && r->result->status == 0);
+            if (r)
+                out.push_back(::testing::PrintToString(r->slotResult->resultData));
+        }
+        return out;
+    };
+    const std::vector<std::string> first = draws(3);
+    ASSERT_EQ(first.size(), 21u);
+    EXPECT_EQ(draws(3), first);
+    const std::vector<std::string> other = draws(4);
+    ASSERT_EQ(other.size(), 21u);
+    EXPECT_NE(other[0], first[0]);
+    EXPECT_NE(other, first);
 }
 
 } // namespace
