@@ -17,6 +17,7 @@
 #include "protocol/GameConfig.h"
 #include "scenes/CommonLayer.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -210,6 +211,32 @@ TEST_F(Settings, SocialButtonLogsInOrOutAndStartsAgainFromTheLoadingScene) {
                 social.push_back(c);
         EXPECT_EQ(social, std::vector<std::string>{session ? "FBLogout()" : "FBLogin(true)"});
         EXPECT_EQ(screenClass(), "LoadingScene");
+    }
+}
+
+// Through the desktop host and the test social network: logged out, the button logs in as the account
+// of the token (remembered for the next start); logged in, it shows logout and logs out (forgotten).
+TEST_F(Settings, TheDesktopHostLogsInAndOutOfTheTestSocialNetwork) {
+    useDesktopHost();
+    setSystemProperty("slotgame.socialFixture", GameConfig::current().socialFixture);
+    setSystemProperty("slotgame.socialToken", "tok-ava-7c1e4f");
+    VelLibController* host = VelLibController::sharedController();
+    const std::string remembered = FileUtils::shared().getWritablePath() + "social_session";
+    struct Case {
+        const char* shows;
+        bool openAfter;
+    };
+    for (const Case c : {Case{"btn_login.png", true}, Case{"btn_logout.png", false}}) {
+        SCOPED_TRACE(c.shows);
+        SettingLayer* layer = open();
+        KvButtonSprite* social = buttonAt(layer, {423.5f, 354});
+        EXPECT_EQ(frameOf(social), c.shows);
+        tapNode(social);
+        frame();
+        EXPECT_EQ(screenClass(), "LoadingScene");
+        EXPECT_EQ(host->isFBSessionOpened(), c.openAfter);
+        EXPECT_EQ(host->getFacebookToken(), c.openAfter ? "tok-ava-7c1e4f" : "");
+        EXPECT_EQ(std::filesystem::exists(remembered), c.openAfter);
     }
 }
 
