@@ -32,11 +32,14 @@ protected:
         r->setContentSize({kListSize.width, height});
         return r;
     }
-    // A row holding a list button in its middle; the button's tag is the row's index.
-    KvButtonSprite* addButtonRow(KvScrollView* v, int index) {
+    // A row holding a list button in its middle, from a sheet frame or from an image file; the button's
+    // tag is the row's index.
+    KvButtonSprite* addButtonRow(KvScrollView* v, int index, bool fromFile = false) {
         Sprite* r = row();
-        auto* b = KvButtonSprite::createWithSpriteFrameName(screen, true, v, "btn_buy.png",
-                                                            &Screen::menuActionOk, kButtonTypeDarken);
+        auto* b = fromFile ? KvButtonSprite::create(screen, true, v, "check.png", &Screen::menuActionOk,
+                                                    kButtonTypeDarken)
+                           : KvButtonSprite::createWithSpriteFrameName(
+                                 screen, true, v, "btn_buy.png", &Screen::menuActionOk, kButtonTypeDarken);
         b->setTag(index);
         b->setPosition(200, 46);
         r->addChild(b);
@@ -246,11 +249,14 @@ TEST_F(ScrollView, ADragOfMoreThanTwentyPointsCancelsTheButtonUnderTheFinger) {
         float drag;
         bool appendedOnStage; // rows added after the list entered the stage register after its panel
         bool fires;
+        bool fromFile = false; // buttons made from an image file
     } cases[] = {
         {"20 points", 20, false, true},
         {"20.5 points", 20.5f, false, false},
         {"21 points, rows appended later", 21, true, false},
         {"20 points, rows appended later", 20, true, true},
+        {"20 points, image-file buttons", 20, false, true, true},
+        {"21 points, image-file buttons", 21, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,12 +266,12 @@ TEST_F(ScrollView, ADragOfMoreThanTwentyPointsCancelsTheButtonUnderTheFinger) {
         if (c.appendedOnStage) {
             v = makeList();
             for (int i = 0; i < 10; ++i)
-                buttons.push_back(addButtonRow(v, i));
+                buttons.push_back(addButtonRow(v, i, c.fromFile));
         } else {
             v = KvScrollView::create(1, kListSize, 5);
             v->setPosition(kCentre);
             for (int i = 0; i < 10; ++i)
-                buttons.push_back(addButtonRow(v, i));
+                buttons.push_back(addButtonRow(v, i, c.fromFile));
             screen->contentNode->addChild(v);
         }
         // Row 1's button sits at y 320.5 + 82 = 402.5 on the window. One move, finger and list go up.
@@ -284,25 +290,29 @@ TEST_F(ScrollView, ADragOfMoreThanTwentyPointsCancelsTheButtonUnderTheFinger) {
 }
 
 TEST_F(ScrollView, ListButtonsIgnoreTouchesOutsideTheVisiblePart) {
-    KvScrollView* v = makeList();
-    std::vector<KvButtonSprite*> buttons;
-    for (int i = 0; i < 10; ++i)
-        buttons.push_back(addButtonRow(v, i));
-    // Row 5's button is at y 476 - 10 - 485 - 46 - 2.5 + 82 = 14.5 on the window: below the view.
-    tap(480, 14.5f);
-    frame();
-    EXPECT_EQ(screen->calls, Calls{});
-    // Scroll the list up by 200 slowly, so that it does not fling: row 5 then shows at 214.5.
-    touchDown(480, 100);
-    for (float y = 110; y <= 300; y += 10)
-        touchMove(480, y);
-    touchUp(480, 300);
-    frames(60);
-    ASSERT_EQ(position(v), 200);
-    float y = 14.5f + position(v);
-    tap(480, y);
-    frame();
-    EXPECT_EQ(screen->calls, Calls{"ok 5"});
+    for (bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "image-file buttons" : "frame buttons");
+        screen->calls.clear();
+        KvScrollView* v = makeList();
+        for (int i = 0; i < 10; ++i)
+            addButtonRow(v, i, fromFile);
+        // Row 5's button is at y 476 - 10 - 485 - 46 - 2.5 + 82 = 14.5 on the window: below the view.
+        tap(480, 14.5f);
+        frame();
+        EXPECT_EQ(screen->calls, Calls{});
+        // Scroll the list up by 200 slowly, so that it does not fling: row 5 then shows at 214.5.
+        touchDown(480, 100);
+        for (float y = 110; y <= 300; y += 10)
+            touchMove(480, y);
+        touchUp(480, 300);
+        frames(60);
+        ASSERT_EQ(position(v), 200);
+        float y = 14.5f + position(v);
+        tap(480, y);
+        frame();
+        EXPECT_EQ(screen->calls, Calls{"ok 5"});
+        v->removeFromParent();
+    }
 }
 
 TEST_F(ScrollView, ScalesComeFromTheScaleSourceAtEachUse) {
