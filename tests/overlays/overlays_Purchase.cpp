@@ -120,8 +120,8 @@ TEST_F(Purchase, APurchaseCutShortAfterTheCreditIsReplayedAtTheNextStartAndCredi
     ASSERT_EQ(gameRequests("/order/setPaylog").size(), 0u); // the reference service took it, not the fake
 }
 
-// A pack the store does not sell answers "error": nothing is credited, and the shop says nothing more
-// than the Part does: its buttons come back.
+// A pack the store does not sell answers "error": nothing is credited, and the shop does no more than
+// give its buttons back.
 TEST_F(Purchase, APackTheStoreDoesNotSellCreditsNothing) {
     useFakeGameService(); // the shop's list from the fake service, with a pack the store never heard of
     service.reply("/slot/user/getShopData",
