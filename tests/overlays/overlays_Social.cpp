@@ -451,6 +451,12 @@ TEST_F(Social, InvitationsGoToTheHostsDialogAndTheInvitedLeaveTheGrid) {
     tapNode(social->checkButtons[1].get());
     tapNode(social->checkButtons[5].get());
     EXPECT_EQ(social->selectedCount, 2);
+    // Select all ticks the other five; they go off again one by one, and select-all stays on.
+    tapNode(social->panel->getChildByTag(208));
+    EXPECT_EQ(social->selectedCount, 7);
+    for (size_t i : {0u, 2u, 3u, 4u, 6u})
+        tapNode(social->checkButtons[i].get());
+    EXPECT_EQ(social->selectedCount, 2);
     tapNode(social->panel->getChildByTag(207));
     frame();
     calls = hostCalls();
@@ -462,7 +468,7 @@ TEST_F(Social, InvitationsGoToTheHostsDialogAndTheInvitedLeaveTheGrid) {
     EXPECT_EQ(left, (std::vector<std::string>{"f0", "f2", "f3", "f4", "f6"}));
     EXPECT_EQ(social->checkButtons.size(), 5u);
     EXPECT_EQ(social->selectedCount, 0);
-    // A rebuilt grid is untouched: select all ticks again at once.
+    // A rebuilt grid is untouched: select all ticks again at once, though it was on before the dialog.
     social->menuActionSelectAll(nullptr);
     EXPECT_EQ(social->selectedCount, 5);
     EXPECT_EQ(gameRequests("/social/getInviteFriendList").size(), 1u);
