@@ -4,6 +4,7 @@
 
 #include "bonus/MatchGameLayer.h"
 #include "engine/Random.h"
+#include "protocol/ScrambledInt.h"
 
 #include <set>
 
@@ -122,6 +123,38 @@ TEST_F(Match, TheFirstKindUncoveredThreeTimesWins) {
     runFor(0.5f);
     EXPECT_FLOAT_EQ(panel->getScale(), 1);
     shot("match_end");
+}
+
+TEST_F(Match, TwoFingersOnTwoThirdItemsEndTheGameOnce) {
+    useMachine(1);
+    MatchGameLayer* layer = start(10);
+    ASSERT_NE(layer, nullptr);
+    for (int k = 1; k <= 6; ++k) {
+        uncover(layer, k);
+        uncover(layer, k);
+    }
+    KvButtonSprite* a = nullptr;
+    KvButtonSprite* b = nullptr;
+    for (KvButtonSprite* box : layer->boxes) {
+        if (!dataOf(box)->opened && dataOf(box)->kind == 1)
+            a = box;
+        if (!dataOf(box)->opened && dataOf(box)->kind == 2)
+            b = box;
+    }
+    ASSERT_TRUE(a && b);
+    // Either item completes its kind. Both taps complete in the same frame; their callbacks run
+    // together in the next one, and the first ends the game.
+    tap(a->getPositionX(), a->getPositionY(), 0);
+    tap(b->getPositionX(), b->getPositionY(), 1);
+    frames(2);
+    EXPECT_NE(dataOf(a)->opened, dataOf(b)->opened) << "the game ended with the first of the two";
+    EXPECT_EQ(layer->kindCounts, dataOf(a)->opened ? (MatchRules::KindCounts{3, 2, 2, 2, 2, 2})
+                                                   : (MatchRules::KindCounts{2, 3, 2, 2, 2, 2}));
+    EXPECT_EQ(convertToDecInteger(layer->totalScore), dataOf(a)->opened ? 10 : 20);
+    int endPopups = 0;
+    for (const auto& child : layer->getChildren())
+        endPopups += child->getTag() == BonusGameLayer::kTagEndPopup;
+    EXPECT_EQ(endPopups, 1);
 }
 
 TEST_F(Match, AHighKindTurningLowCountsForTheLowKind) {

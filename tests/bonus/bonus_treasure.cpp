@@ -4,6 +4,7 @@
 
 #include "bonus/TreasureGameLayer.h"
 #include "engine/Random.h"
+#include "protocol/ScrambledInt.h"
 
 namespace {
 
@@ -136,6 +137,21 @@ TEST_F(Treasure, ValuesAddUpAndTheSecondTrapEndsTheGame) {
     runFor(3.5f);
     EXPECT_FLOAT_EQ(panel->getScale(), 1);
     shot("treasure_end");
+}
+
+TEST_F(Treasure, TwoFingersOnOneChestOpenItOnce) {
+    useMachine(1);
+    TreasureGameLayer* layer = start(10);
+    ASSERT_NE(layer, nullptr);
+    KvButtonSprite* chest = chestWith(layer, 2);
+    ASSERT_NE(chest, nullptr);
+    // Both taps complete in the same frame; their callbacks run together in the next one.
+    tap(chest->getPositionX(), chest->getPositionY(), 0);
+    tap(chest->getPositionX(), chest->getPositionY(), 1);
+    frames(2);
+    EXPECT_TRUE(dataOf(chest)->opened);
+    EXPECT_EQ(runningTotal(layer), "20") << "its value counted once";
+    EXPECT_EQ(convertToDecInteger(layer->totalScore), 20);
 }
 
 TEST_F(Treasure, HighItemsCanTurnIntoTraps) {
