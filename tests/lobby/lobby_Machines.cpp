@@ -155,6 +155,27 @@ TEST_F(Machines, AnArchiveThatFailsItsChecksumOrDoesNotUnpackEndsTheSameWay) {
     }
 }
 
+TEST_F(Machines, AMachineWhoseVersionTheRecordCannotKeepOpensAfterOneDownload) {
+    set("level", kDownloaded);
+    ASSERT_TRUE(login());
+    // Machine 5's entry has no version to rewrite: the download that ends cannot be recorded.
+    std::string record = R"({"theme_data":[)";
+    for (int i = 1; i <= int(StaticVars::s_themePacket.size()); ++i)
+        record += std::string(i > 1 ? "," : "") +
+                  (i == kDownloaded ? R"({"other":"1"})" : R"({"theme_version":"0"})");
+    record += "]}";
+    engine::UserDefault::shared().setStringForKey(SettingsKeys::kThemeData, record);
+    ASSERT_NE(showLobby(), nullptr);
+
+    tapMachine(kDownloaded);
+    ASSERT_NE(bar(kDownloaded), nullptr);
+    // Not downloaded again and again: the machine opens once its artwork is there.
+    ASSERT_TRUE(runUntil([&] { return screenClass() == "GameScene"; }));
+    EXPECT_EQ(ThemeData::getThemeVersion(kDownloaded - 1), 0);
+    EXPECT_TRUE(fs::exists(data("theme5.plist")));
+    EXPECT_EQ(storedTheme(), kDownloaded);
+}
+
 TEST_F(Machines, TheLastMachinePlayedIsInTheMiddle) {
     struct Case {
         int stored;
