@@ -705,6 +705,11 @@ ThemeSprite* MainScene::themeItem(int themeId) const {
     for (ThemeSprite* item : gallery->getThemes())
         if (item && item->themeId == themeId)
             return item;
+    // A jackpot machine taken out of the gallery while a gift is placed is still the machine whose
+    // download may end meanwhile.
+    for (const auto& hidden : m_giftHiddenThemes)
+        if (hidden.second && hidden.second->themeId == themeId)
+            return hidden.second.get();
     return nullptr;
 }
 

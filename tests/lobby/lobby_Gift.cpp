@@ -101,6 +101,27 @@ TEST_F(Gift, ChoosingAMachineForFreeSpinsAndAWayBackWhenTheyCannotBeRedeemed) {
     EXPECT_EQ(screenClass(), "GameScene");
 }
 
+TEST_F(Gift, AJackpotMachineTakenOutWhileItDownloadsLosesItsBarWhenTheDownloadEnds) {
+    set("level", 21);
+    ASSERT_NE(openLobby(), nullptr);
+    // Machine 7 is not in the package: a tap downloads it, and a gift comes while it does.
+    ThemeSprite* machine = item(kJackpotMachines[0]);
+    ASSERT_NE(machine, nullptr);
+    const size_t children = machine->getChildren().size();
+    tapMachine(kJackpotMachines[0]);
+    ASSERT_NE(machine->getChildByTag(kTagDownloadBar), nullptr);
+    lobby()->onGiftAllowed(4711);
+    EXPECT_EQ(item(kJackpotMachines[0]), nullptr);
+    // The finished download opens the machine for the gift, which the service refuses; the machine
+    // comes back to the gallery as a picture again, not with a bar that reads "Downloading...".
+    ASSERT_TRUE(runUntil([&] { return lobby() && lobby()->giftInboxId < 0; }));
+    ASSERT_EQ(item(kJackpotMachines[0]), machine);
+    EXPECT_EQ(machine->getChildByTag(kTagDownloadBar), nullptr);
+    EXPECT_EQ(machine->getChildren().size(), children) << "the bar's ground or its text is left";
+    for (const std::string& text : texts(machine))
+        EXPECT_EQ(text.find("Downloading"), std::string::npos) << text;
+}
+
 TEST_F(Gift, AGiftRedeemedOnTheChosenMachineOpensItWithItsFreeSpins) {
     set("level", 21);
     ASSERT_TRUE(login());
