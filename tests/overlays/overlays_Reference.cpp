@@ -62,6 +62,16 @@ protected:
             out.insert(f->uid);
         return out;
     }
+    // How many gifts of free spins the service keeps in the inbox of the player with this social id.
+    int giftsFor(const std::string& socialId) {
+        const std::string body = "inboxInfo=" + Payload::encipher(Payload::getInbox(socialId));
+        const std::string reply = server.service().handle("POST", "/slot/social/getInbox", body).body;
+        int gifts = 0;
+        for (size_t at = reply.find("\"type\":\"gift\""); at != std::string::npos;
+             at = reply.find("\"type\":\"gift\"", at + 1))
+            ++gifts;
+        return gifts;
+    }
     void inbox(const std::string& type, int64_t coins) {
         std::string error;
         ASSERT_TRUE(server.admin().inbox(std::to_string(StaticVars::s_userPacket->userId), type, coins,
@@ -167,15 +177,21 @@ TEST_F(Reference, AGiftToAFriendGreysItsButtonAndASecondTheSameDayIsRefused) {
     auto* gift = dynamic_cast<KvButtonSprite*>(rows(social)[0]->getChildByTag(0));
     ASSERT_NE(gift, nullptr);
     ASSERT_TRUE(gift->isEnable());
+    const std::string friendId = social->friends[0]->uid;
+    const int giftsBefore = giftsFor(friendId);
     tapNode(gift);
     ASSERT_TRUE(runUntil([&] { return social->friends[0]->isSentGift && settled(); }));
     EXPECT_EQ(gift->getColor(), (Color3B{180, 180, 180}));
+    EXPECT_EQ(giftsFor(friendId), giftsBefore + 1);
 
-    // Sent again the same day (the button is grey; the request is made by hand): refused, nothing changes.
+    // Sent again the same day (the button is grey; the request is made by hand): refused, the friend
+    // gets no second gift and the button stays as it was.
     social->menuActionGift(gift);
     ASSERT_TRUE(runUntil([&] { return settled(); }));
     frames(2);
+    EXPECT_EQ(giftsFor(friendId), giftsBefore + 1);
     EXPECT_FALSE(gift->isEnable());
+    EXPECT_EQ(gift->getColor(), (Color3B{180, 180, 180}));
 
     // Opened again, the screen shows the gift as sent from the service's own record.
     social->menuActionClose(nullptr);
