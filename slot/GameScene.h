@@ -215,4 +215,6 @@ private:
     engine::LabelTTF* jackpotTicker = nullptr;
     // Whether the settled spin hands over to a bonus game (a trigger on a machine without one does not).
     bool bonusFollows = false;
+    // From the reels settling on a bonus trigger to the bonus game opening: no spin may start.
+    bool bonusPending = false;
 };

@@ -191,7 +191,7 @@ void GameScene::closeOldestPopup() {
 }
 
 void GameScene::startSpin() {
-    if ((slotPanel && slotPanel->isSpinning()) || isMiniGameOpen)
+    if ((slotPanel && slotPanel->isSpinning()) || isMiniGameOpen || bonusPending)
         return;
     if (!isFreeSpin && (long long)user().coins < (long long)lines * bet) {
         menuActionBuyCoins(nullptr);
@@ -318,6 +318,10 @@ void GameScene::didSpinStop(engine::Node*) {
         playEffect("sounds/bonus.mp3");
         if (doubleButton)
             doubleButton->setEnable(false);
+        // The spin button stopped the reels of the spin that won the game; until the game opens it is
+        // locked with the other controls, and no spin starts that the game would slide in over.
+        bonusPending = true;
+        lockControls();
         runAction(engine::Sequence::create({
             engine::DelayTime::create(kBonusGameDelay),
             engine::CallFunc::create(this, &GameScene::startBonusGame),
@@ -446,6 +450,7 @@ void GameScene::slideInMiniGame(CommonLayer* layer) {
 }
 
 void GameScene::startBonusGame() {
+    bonusPending = false;
     if (doubleButton && doubleButton->isEnable()) {
         doubleButton->setEnable(false);
         doubleButton->runAction(engine::Sequence::create({

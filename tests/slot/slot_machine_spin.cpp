@@ -445,6 +445,12 @@ TEST_F(Spin, ABonusTriggerHandsOverToTheMachinesBonusGameAndTheMachineComesBack)
     EXPECT_NE(std::find(e.begin(), e.end(), "sounds/bonus.mp3"), e.end());
     play(1.0);
     EXPECT_FALSE(game->getDoubleButton()->isVisible() && game->getDoubleButton()->isEnable());
+    // Until the game opens the spin button is no stop button, and a spin asked for is not sent.
+    EXPECT_FALSE(game->getSpinButton()->isEnable());
+    game->menuActionSpin(nullptr);
+    frames(2, 0);
+    EXPECT_EQ(service.spins().size(), 1u);
+    EXPECT_FALSE(game->getSlotPanel()->isSpinning());
     play(1.9);
     EXPECT_TRUE(types.empty());
     play(0.2);
