@@ -401,7 +401,7 @@ TEST(Store, ChangesMadeAtOnceAreEachAllOrNothing) {
     std::filesystem::remove_all(folder, ec);
 }
 
-TEST(Store, ADatabaseFromANewerSchemaIsRefusedAndAnOlderOneKeepsItsData) {
+TEST(Store, ADatabaseFromAnOlderSchemaIsBroughtUpToDateWithItsDataAndOneFromANewerIsRefused) {
     const std::string folder =
         (std::filesystem::temp_directory_path() / ("slotschema-" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(folder);
@@ -413,16 +413,35 @@ TEST(Store, ADatabaseFromANewerSchemaIsRefusedAndAnOlderOneKeepsItsData) {
         ASSERT_TRUE(
             store->write([](slotserver::StoreTx& tx) { return tx.controls().setSetting("kept", "yes"); }));
     }
+    sqlite3* h = nullptr;
+    // The file as the second version of the schema left it: without the tables the third one adds.
+    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(h,
+                           "DROP TABLE gifts_sent; DROP TABLE orders; DROP TABLE reward_claims;"
+                           "DROP TABLE push_tokens; DROP TABLE device_games; DROP TABLE promotion_follows;"
+                           "PRAGMA user_version=2",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(h);
     {
         std::unique_ptr<slotserver::Store> store = slotserver::openSqliteStore(db, &error);
         ASSERT_TRUE(store) << error;
         std::optional<std::string> kept;
         store->read([&](slotserver::StoreTx& tx) { kept = tx.controls().setting("kept"); });
         EXPECT_EQ(kept, "yes");
+        EXPECT_TRUE(store->write(
+            [](slotserver::StoreTx& tx) { return tx.social().recordGift("100000000000001", "2", 1, 1); }))
+            << "the third version's tables were not made";
         EXPECT_TRUE(store->integrityOk());
     }
-    sqlite3* h = nullptr;
     ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    {
+        sqlite3_stmt* version = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(h, "PRAGMA user_version", -1, &version, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(version, 0), 3);
+        sqlite3_finalize(version);
+    }
     sqlite3_exec(h, "PRAGMA user_version=99", nullptr, nullptr, nullptr);
     sqlite3_close(h);
     EXPECT_FALSE(slotserver::openSqliteStore(db, &error));
