@@ -8,6 +8,10 @@ if(TARGET slotgame)
                      -DOUT=${CMAKE_CURRENT_BINARY_DIR}/launcher_screenshot.png
                      -P ${CMAKE_CURRENT_LIST_DIR}/launcher_screenshot_check.cmake)
     set_tests_properties(render_launcher_headless_screenshot PROPERTIES LABELS render TIMEOUT 60)
+    add_test(NAME render_launcher_without_display
+             COMMAND ${CMAKE_COMMAND} -DSLOTGAME=$<TARGET_FILE:slotgame>
+                     -P ${CMAKE_CURRENT_LIST_DIR}/launcher_no_display_check.cmake)
+    set_tests_properties(render_launcher_without_display PROPERTIES LABELS render TIMEOUT 60)
     # The same through SDL's window renderer, on a virtual display.
     find_program(XVFB_RUN xvfb-run)
     if(XVFB_RUN)
