@@ -49,8 +49,9 @@ const Target kTargets[] = {
     {"/promo/promotion/setUserGame", "userGameInfo="},
     {"/promo/promotion/getGameList", "gameListInfo="},
     {"/promo/promotion/setPromotionGame", "promotionGameInfo="},
-    // Appended, so the seeds keep their routes: the desktop host's question.
+    // Appended, so the seeds keep their routes: the desktop host's question, the friends to invite.
     {"/store/applications", ""},
+    {"/slot/social/getInviteFriendList", "friendInfo="},
 };
 constexpr size_t kTargetCount = sizeof kTargets / sizeof kTargets[0];
 
