@@ -527,6 +527,11 @@ engine::Sprite* GameScene::getLineSprite(int line) const {
     return line >= 1 && size_t(line) <= lineSprites.size() ? lineSprites[size_t(line) - 1] : nullptr;
 }
 
+bool GameScene::pressedWhileOff(engine::Ref* button) {
+    auto* control = dynamic_cast<KvButtonSprite*>(button);
+    return control && !control->isEnable();
+}
+
 // ---- Lines and bets ---------------------------------------------------------------------------------
 
 void GameScene::showSelectedLines() {
@@ -543,37 +548,39 @@ void GameScene::showSelectedLines() {
         }
 }
 
-void GameScene::menuActionLinePlus(engine::Ref*) {
-    if (lines >= maxLines || !totalBetLabel)
+void GameScene::menuActionLinePlus(engine::Ref* button) {
+    if (pressedWhileOff(button) || lines >= maxLines || !totalBetLabel)
         return;
     ++lines;
     showBetAndLines();
     showSelectedLines();
 }
 
-void GameScene::menuActionLineMinus(engine::Ref*) {
-    if (lines <= 1 || !totalBetLabel)
+void GameScene::menuActionLineMinus(engine::Ref* button) {
+    if (pressedWhileOff(button) || lines <= 1 || !totalBetLabel)
         return;
     --lines;
     showBetAndLines();
     showSelectedLines();
 }
 
-void GameScene::menuActionBetPlus(engine::Ref*) {
-    if (!totalBetLabel)
+void GameScene::menuActionBetPlus(engine::Ref* button) {
+    if (pressedWhileOff(button) || !totalBetLabel)
         return;
     bet = BetRules::betPlus(betTable, bet);
     showBetAndLines();
 }
 
-void GameScene::menuActionBetMinus(engine::Ref*) {
-    if (!totalBetLabel)
+void GameScene::menuActionBetMinus(engine::Ref* button) {
+    if (pressedWhileOff(button) || !totalBetLabel)
         return;
     bet = BetRules::betMinus(betTable, bet);
     showBetAndLines();
 }
 
-void GameScene::menuActionBetMax(engine::Ref*) {
+void GameScene::menuActionBetMax(engine::Ref* button) {
+    if (pressedWhileOff(button))
+        return;
     const BetRules::Choice choice = BetRules::betMax(betTable, maxLines, user().coins, isJackpotMachine());
     bet = choice.bet;
     lines = choice.lines;

@@ -151,7 +151,9 @@ void GameScene::menuActionSpin(engine::Ref*) {
     startSpin();
 }
 
-void GameScene::menuActionAutoSpin(engine::Ref*) {
+void GameScene::menuActionAutoSpin(engine::Ref* button) {
+    if (pressedWhileOff(button))
+        return;
     if (isAutoSpin) {
         isAutoSpin = false;
         if (autoSpinButton)

@@ -264,6 +264,40 @@ TEST_F(Spin, AFailedOrUnreadableReplyOpensTheConnectionErrorAndLeavesTheReelsTur
     }
 }
 
+TEST_F(Spin, AControlHeldWhileASpinStartsDoesNothingWhenItsFingerLifts) {
+    // The bottom bar's controls by their place: line minus, bet plus, bet max, auto-spin.
+    const float xs[] = {56, 307, 464, 682};
+    for (float x : xs) {
+        SCOPED_TRACE(x);
+        account().coins = 100000;
+        ASSERT_TRUE(open(3)); // 25 lines at 1
+        KvButtonSprite* control = nullptr;
+        for (KvButtonSprite* b : all<KvButtonSprite>(game->contentNode.get()))
+            if (b->getPositionX() == x && b->getPositionY() == 30)
+                control = b;
+        ASSERT_TRUE(control);
+        const engine::Vec2 held = control->convertToWorldSpaceAR({0, 0});
+        const engine::Vec2 spin = game->getSpinButton()->convertToWorldSpaceAR({0, 0});
+        service.queue(spinReply(after(-25), lose()));
+        touchDown(held.x, held.y, 0);
+        frame();
+        tap(spin.x, spin.y, 1); // a second finger starts the spin
+        frame();
+        ASSERT_TRUE(game->getSlotPanel()->isSpinning());
+        EXPECT_FALSE(control->isEnable());
+        touchUp(held.x, held.y, 0);
+        frames(2);
+        EXPECT_EQ(game->getLines(), 25);
+        EXPECT_EQ(game->getBet(), 1);
+        EXPECT_FALSE(game->isAutoSpinOn());
+        ASSERT_TRUE(untilReply());
+        EXPECT_EQ(service.spins().back(), "7::3::25::1::chk");
+        EXPECT_EQ(textOf(game->getCoinLabel()), "99,975"); // the spin sent is the one charged
+        engine::Director::shared().reset();
+        until([] { return KvHttpTransport::runningExchanges() == 0; });
+    }
+}
+
 TEST_F(Spin, AutoSpinRunsUntilSwitchedOffAndIsNeverTheSpinButtonsStop) {
     ASSERT_TRUE(open(3));
     for (int i = 0; i < 3; ++i)
