@@ -476,8 +476,10 @@ void GameScene::startBonusGame() {
     slideInMiniGame(game);
 }
 
-void GameScene::menuActionDouble(engine::Ref*) {
-    if (isMiniGameOpen || !getParent())
+void GameScene::menuActionDouble(engine::Ref* button) {
+    // The offer ends when the next spin starts: a press that ends after it would open the double-up for
+    // the last win while the new spin is on its way (and its bonus game could open over it).
+    if (pressedWhileOff(button) || isMiniGameOpen || !getParent())
         return;
     CommonLayer* game = BonusHandOver::createDoubleGame(this);
     if (!game)

@@ -272,6 +272,48 @@ TEST_F(Wins, AWinOffersTheDoubleUpWhichHandsOverLikeABonusGame) {
     BonusHandOver::setDoubleGameFactory(nullptr);
 }
 
+TEST_F(Wins, TheDoubleUpOfferEndsWhenTheNextSpinStartsEvenUnderAFingerAlreadyOnIt) {
+    int doubles = 0, bonuses = 0;
+    BonusHandOver::setDoubleGameFactory([&](GameScene*) -> CommonLayer* {
+        ++doubles;
+        return CommonLayer::create();
+    });
+    BonusHandOver::setBonusGameFactory([&](GameScene*, int, int) -> CommonLayer* {
+        ++bonuses;
+        return CommonLayer::create();
+    });
+    ASSERT_TRUE(open(3));
+    SlotResultFields s = fiveOnLine1();
+    s.winImageCount = {3};
+    spinTo(after(100), s);
+    play(0.6);
+    KvButtonSprite* doubleButton = game->getDoubleButton();
+    ASSERT_TRUE(doubleButton->isEnable());
+    // One finger rests on the double button while another starts a spin that wins a bonus game.
+    SlotResultFields bonus = lose();
+    bonus.bonusCount = 1;
+    bonus.bonusPoint = {0, 1, 2};
+    service.queue(spinReply(after(-25), bonus));
+    const engine::Vec2 held = doubleButton->convertToWorldSpaceAR({0, 0});
+    const engine::Vec2 spin = game->getSpinButton()->convertToWorldSpaceAR({0, 0});
+    touchDown(held.x, held.y, 0);
+    frame();
+    tap(spin.x, spin.y, 1);
+    frame();
+    ASSERT_TRUE(game->getSlotPanel()->isSpinning());
+    touchUp(held.x, held.y, 0);
+    frames(2);
+    EXPECT_EQ(doubles, 0);
+    EXPECT_FALSE(game->isMiniGameOpenNow());
+    ASSERT_TRUE(untilReply());
+    ASSERT_TRUE(untilSettled());
+    play(3.2);
+    EXPECT_EQ(doubles, 0);
+    EXPECT_EQ(bonuses, 1); // the new spin's game, alone
+    BonusHandOver::setDoubleGameFactory(nullptr);
+    BonusHandOver::setBonusGameFactory(nullptr);
+}
+
 TEST_F(Wins, NoDoubleUpDuringFreeSpinsOrBeforeABonusGame) {
     BonusHandOver::setDoubleGameFactory([](GameScene*) { return CommonLayer::create(); });
     BonusHandOver::setBonusGameFactory([](GameScene*, int, int) { return CommonLayer::create(); });
