@@ -503,6 +503,8 @@ void GameScene::endBonusGame(engine::Node*) {
     isMiniGameOpen = false;
     unlockControls();
     const bool spinsLeft = freeSpinsLeft() >= 1;
+    // Without free spins left, finishing the series schedules the next automatic spin itself; a second
+    // one would open the coin shop a second time over the first when the coins ran short.
     if (!spinsLeft)
         finishFreeSpin();
     std::vector<engine::FiniteTimeAction*> back = {
@@ -510,7 +512,7 @@ void GameScene::endBonusGame(engine::Node*) {
         engine::CallFuncN::create(this, &CommonLayer::setVisibleTrue),
         engine::MoveTo::create(kSlideSeconds, {0, 0}),
     };
-    if (spinsLeft || isAutoSpin) {
+    if (spinsLeft) {
         back.push_back(engine::DelayTime::create(kSpinAfterReturn));
         back.push_back(engine::CallFunc::create(this, &GameScene::startSpin));
     }

@@ -512,6 +512,47 @@ TEST_F(Spin, ABonusTriggerHandsOverToTheMachinesBonusGameAndTheMachineComesBack)
     BonusHandOver::setBonusGameFactory(nullptr);
 }
 
+TEST_F(Spin, AutoSpinGoesOnOnceAfterABonusGameAndOpensOneShopWhenTheCoinsRanShort) {
+    FakeBonus* opened = nullptr;
+    BonusHandOver::setBonusGameFactory([&](GameScene* scene, int, int) -> CommonLayer* {
+        opened = FakeBonus::create(scene);
+        return opened;
+    });
+    for (int coinsAfter : {1000, 10}) { // 25 lines at 1 on machine 4
+        SCOPED_TRACE(coinsAfter);
+        opened = nullptr;
+        ASSERT_TRUE(open(4));
+        SlotResultFields s = lose();
+        s.bonusCount = 1;
+        s.bonusPoint = {0, 1, 2};
+        UserFields u = after(0);
+        u.coins = coinsAfter;
+        service.queue(spinReply(u, s));
+        service.queue(spinReply(u, lose()));
+        const size_t sent = service.spins().size();
+        game->menuActionAutoSpin(nullptr);
+        ASSERT_TRUE(untilReply());
+        ASSERT_TRUE(untilSettled());
+        play(3.1);
+        ASSERT_TRUE(opened);
+        opened->close();
+        play(2.5);
+        frames(3, 0);
+        if (coinsAfter >= 25) {
+            ASSERT_TRUE(untilReply());
+            EXPECT_EQ(service.spins().size(), sent + 2);
+            EXPECT_TRUE(all<ShopLayer>(game).empty());
+        } else {
+            EXPECT_EQ(service.spins().size(), sent + 1);
+            EXPECT_FALSE(game->isAutoSpinOn());
+            EXPECT_EQ(all<ShopLayer>(game).size(), 1u);
+        }
+        engine::Director::shared().reset();
+        until([] { return KvHttpTransport::runningExchanges() == 0; });
+    }
+    BonusHandOver::setBonusGameFactory(nullptr);
+}
+
 TEST_F(Spin, ABonusTriggerOnAMachineWithoutABonusGamePlaysOnAsASpinWithoutOne) {
     machine(4).bonusGameType = 0;
     ASSERT_TRUE(open(4));
