@@ -591,6 +591,13 @@ void GameScene::menuActionBetMax(engine::Ref* button) {
 // ---- Menus ------------------------------------------------------------------------------------------
 
 void GameScene::menuActionLobby(engine::Ref*) {
+    // Until its reply is in, what a spin took and won is known only to the service, and a reply that
+    // comes after the machine has gone is dropped: the session, and the lobby, would keep the account
+    // as it was before the spin. The machine leaves as soon as the reply has been taken in.
+    if (slotPanel && slotPanel->isSpinning() && !slotPanel->isResultReady()) {
+        leaveAfterReply = true;
+        return;
+    }
     goMainScene();
 }
 

@@ -221,4 +221,6 @@ private:
     bool bonusFollows = false;
     // From the reels settling on a bonus trigger to the bonus game opening: no spin may start.
     bool bonusPending = false;
+    // The lobby button was tapped while a spin's reply was on its way.
+    bool leaveAfterReply = false;
 };

@@ -253,8 +253,12 @@ void GameScene::onResponse_PlayGame(ResponseData* data) {
         t->jackpotLastPrize = slotResult->jackpotLastPrize;
         t->jackpotLastWinDay = slotResult->jackpotLastWinDay;
     }
-    stopSpin();
     releaseResponseData(data);
+    if (leaveAfterReply) {
+        goMainScene();
+        return;
+    }
+    stopSpin();
 }
 
 void GameScene::stopSpin() {

@@ -158,6 +158,31 @@ TEST_F(Reference, TheLobbyButtonGoesBackToTheLobby) {
     game = nullptr;
 }
 
+TEST_F(Reference, TheLobbyButtonTappedBeforeTheSpinsReplyLeavesOnceItIsInWithTheAccountAfterIt) {
+    ASSERT_TRUE(open(1));
+    KvButtonSprite* lobby =
+        dynamic_cast<KvButtonSprite*>(oneWithFrame(game->contentNode.get(), "btn_lobby.png"));
+    ASSERT_TRUE(lobby);
+    const engine::Vec2 at = lobby->convertToWorldSpaceAR({0, 0});
+    auto running = [] { return engine::Director::shared().getRunningScene()->getChildren().front().get(); };
+    std::string error;
+    ASSERT_TRUE(admin().delay("/play/playResult", 300, &error)) << error;
+    game->menuActionSpin(nullptr);
+    tap(at.x, at.y);
+    frames(3);
+    ASSERT_EQ(running(), game); // the spin is on its way
+    ASSERT_TRUE(admin().delay("/play/playResult", 0, &error)) << error;
+    // No second tap: the machine leaves once the reply has been taken in.
+    ASSERT_TRUE(until([&] { return std::string(running()->className()) == "MainScene"; }));
+    game = nullptr;
+    const int coins = serviceAccount().coins;
+    EXPECT_EQ(StaticVars::s_userPacket->coins, coins);
+    bool shown = false;
+    for (KvNumberSprite* n : all<KvNumberSprite>(running()))
+        shown = shown || n->getString() == toScoreString(coins);
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(Reference, TheLevelsLimitsAreTheServicesAndBetMaxFitsTheCoins) {
     struct Case {
         int level;
