@@ -307,7 +307,9 @@ void PayoutLayer::menuActionClose(engine::Ref*) {
 }
 
 void PayoutLayer::onEnter() {
-    engine::Director::shared().getTouchDispatcher().addTargetedDelegate(this, kTouchPriority, true);
+    // Modal, so that a button made on the machine while the table is open (the sale button when a sale
+    // starts) is kept from touches too, and not only those registered before the table.
+    engine::Director::shared().getTouchDispatcher().addModalDelegate(this, kTouchPriority);
     CommonLayer::onEnter();
 }
 

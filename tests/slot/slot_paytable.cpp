@@ -3,6 +3,7 @@
 
 #include "GameFixture.h"
 
+#include "core/StaticVars.h"
 #include "engine/LabelTTF.h"
 #include "engine/TextureCache.h"
 #include "slot/PayoutLayer.h"
@@ -147,6 +148,15 @@ TEST_F(Paytable, TheMachineUnderneathGetsNoTouchUntilTheTableCloses) {
         dynamic_cast<KvButtonSprite*>(withFrame(game->contentNode.get(), "btn_minus.png").at(0));
     press(minus);
     EXPECT_EQ(game->getLines(), lines);
+    // A button made on the machine while the table is open (a sale that starts) is kept from touches
+    // too, though it registered after the table.
+    ASSERT_EQ(game->contentNode->getChildByTag(GameScene::kTagSaleButton), nullptr);
+    StaticVars::s_userPacket->dailyEvent = 100;
+    play(1.0);
+    auto* sale = dynamic_cast<KvButtonSprite*>(game->contentNode->getChildByTag(GameScene::kTagSaleButton));
+    ASSERT_TRUE(sale);
+    press(sale);
+    EXPECT_FALSE(game->indicator && game->indicator->isVisible()) << "the sale was asked for";
     table->menuActionClose(nullptr);
     frame();
     EXPECT_TRUE(all<PayoutLayer>(game).empty());
