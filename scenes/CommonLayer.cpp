@@ -248,6 +248,7 @@ void CommonLayer::onResponse_CheckPromotion(ResponseData* response) {
 }
 
 void CommonLayer::didPurchased(Ref* result) {
+    m_eventPurchase = nullptr;
     stopIndicator();
     auto* text = dynamic_cast<String*>(result);
     const std::string reply = text ? text->getString() : "error";
@@ -373,11 +374,14 @@ void CommonLayer::updateEventTime(Node* label) {
 void CommonLayer::menuActionBuyEvent(Ref* button) {
     auto* node = dynamic_cast<Node*>(button);
     const EventPacket* event = StaticVars::s_eventPacket.get();
-    if (!node || !event || node->getTag() < 0 ||
+    // The store answers later, and the popup stays open meanwhile: a second press (an impatient double
+    // tap) must not buy the pack again.
+    if (!node || !event || m_eventPurchase || node->getTag() < 0 ||
         static_cast<size_t>(node->getTag()) >= event->productIds.size())
         return;
     startIndicator();
+    CallFuncO* completion = CallFuncO::create(this, &CommonLayer::didPurchased);
+    m_eventPurchase = completion;
     VelLibController::sharedController()->purchase(event->productIds[static_cast<size_t>(node->getTag())],
-                                                   currentUserId(),
-                                                   CallFuncO::create(this, &CommonLayer::didPurchased));
+                                                   currentUserId(), completion);
 }

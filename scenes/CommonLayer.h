@@ -75,7 +75,7 @@ public:
     void showEvent();
     // Shows the sale's time left on the countdown (the lobby's clock counts it down).
     void updateEventTime(engine::Node* label);
-    // Buy button i buys the event's product i.
+    // Buy button i buys the event's product i; a press while a purchase of the popup is open buys nothing.
     void menuActionBuyEvent(engine::Ref* button);
 
     engine::RefPtr<engine::Node> contentNode; // a child of the layer
@@ -89,6 +89,9 @@ private:
     // The handler of the sale request that is out: the transport holds it until the reply is handled,
     // or drops it when the exchange is cancelled, so a cancelled request never blocks the next one.
     engine::WeakRef<engine::CallFuncO> m_eventRequest;
+    // The completion of the sale popup's purchase that is out: the host holds it until it answers, so
+    // until then another press would start (and charge) a second purchase.
+    engine::WeakRef<engine::CallFuncO> m_eventPurchase;
 };
 
 // Where the image cache keeps the picture of an address: writable path + "images/" + the address's

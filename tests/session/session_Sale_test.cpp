@@ -228,4 +228,35 @@ TEST_F(SalePopup, BuyButtonBuysItsProductAndOnlyAnAcceptedPurchaseChangesTheAcco
     }
 }
 
+TEST_F(SalePopup, ABuyButtonPressedAgainBeforeTheStoreAnswersBuysOnce) {
+    loginWithSale(3725);
+    startGame();
+    ASSERT_TRUE(runUntil([&] { return popup() != nullptr; }));
+    hostCalls();
+    std::vector<KvButtonSprite*> buy;
+    for (KvButtonSprite* b : buttons(popup()))
+        if (b->getTag() == 0 || b->getTag() == 1)
+            buy.push_back(b);
+    ASSERT_EQ(buy.size(), 2u);
+    auto purchases = [&] {
+        const std::vector<std::string> calls = hostCalls();
+        return std::count_if(calls.begin(), calls.end(),
+                             [](const std::string& c) { return c.rfind("purchase(", 0) == 0; });
+    };
+
+    // A double tap, then the other pack, while the store has not answered: one purchase.
+    tapNode(buy[0]);
+    tapNode(buy[0]);
+    tapNode(buy[1]);
+    EXPECT_EQ(purchases(), 1);
+
+    // Once it has answered, the popup sells again.
+    answerPurchase("error");
+    frames(2);
+    tapNode(buy[1]);
+    EXPECT_EQ(purchases(), 1);
+    answerPurchase("error");
+    frames(2);
+}
+
 } // namespace
