@@ -9,6 +9,7 @@
 #include "engine/Sprite.h"
 #include "engine/TouchDispatcher.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace engine;
@@ -325,6 +326,13 @@ void KvRankingPanel::touchEnded(Touch* touch) {
             target = maxPosition;
             time *= kStopAtBoundTimeFactor;
         }
+    }
+    // A list pulled beyond one bound and flicked back may not travel far enough to reach it; it still
+    // ends at that bound rather than held out of it with a gap until the next touch.
+    const float lowest = 0, highest = std::max(maxPosition, 0.0f);
+    if (target < lowest || target > highest) {
+        target = std::clamp(target, lowest, highest);
+        time *= kStopAtBoundTimeFactor;
     }
     glideTo(target, time, true);
 }

@@ -156,6 +156,10 @@ TEST_F(ScrollView, FlingCarriesOnWithInertiaAndStopsInsideTheBounds) {
         {"down to the top", 20, 100, 300, {290, 250}, 0, 0.8f / 3},
         // An empty list: the second move is beyond its bound (a third: 13 points), and it glides home.
         {"empty list upwards", 0, 0, 100, {110, 150}, 0, 13.0f / 50 / 3},
+        // Pulled 300 points beyond a bound, then flicked back (a last move of 36, a third counted): the
+        // fling of 60 points does not reach the bound, and the list still ends at it.
+        {"flicked back up from beyond the top", 20, 0, 500, {200, 236}, 0, 12.0f / 50 / 3},
+        {"flicked back down from beyond the bottom", 20, 1474, 200, {500, 464}, 1474, 12.0f / 50 / 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
