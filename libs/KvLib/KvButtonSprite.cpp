@@ -235,6 +235,12 @@ void KvButtonSprite::touchEnded(Touch*) {
     if (!isTouched)
         return;
     unselected();
+    // Turned off (or hidden) while the finger was down: the screen has moved on (a spin started, a
+    // purchase went out), and the press does nothing.
+    if (!enable) {
+        isTouched = false;
+        return;
+    }
     if (StaticVars::s_isSoundOn && !soundEffect.empty())
         AudioEngine::shared().playEffect(soundEffect, false);
     queueCallback();

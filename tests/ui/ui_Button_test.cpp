@@ -198,6 +198,31 @@ TEST_F(Button, DisabledStaysDisabledThroughHidingWhileOnlyHiddenReactsAgainWhenS
     EXPECT_EQ(played(), Calls{});
 }
 
+TEST_F(Button, TurnedOffOrHiddenWhileItsFingerIsDownItDoesNothingWhenTheFingerLifts) {
+    KvButtonSprite* b = button("btn_popup_okay.png", {480, 320}, kButtonTypeDarken);
+    for (bool hide : {false, true}) {
+        SCOPED_TRACE(hide ? "hidden" : "disabled");
+        audio().clear();
+        touchDown(480, 320);
+        ASSERT_TRUE(b->getIsTouched());
+        if (hide)
+            b->setVisible(false);
+        else
+            b->setEnable(false);
+        touchUp(480, 320);
+        frame();
+        EXPECT_EQ(screen->calls, Calls{});
+        EXPECT_EQ(played(), Calls{});
+        EXPECT_FALSE(b->getIsTouched());
+        EXPECT_EQ(b->getColor(), colors::white) << "released";
+        b->setVisible(true);
+        b->setEnable(true);
+    }
+    tap(480, 320);
+    frame();
+    EXPECT_EQ(screen->calls, Calls{"ok 1"});
+}
+
 TEST_F(Button, SlidingOffCancelsTheTapAndSlidingBackDoesNotRearmIt) {
     KvButtonSprite* b = button("btn_popup_okay.png", {480, 320}, kButtonTypeDarken); // 180 x 70
     touchDown(480, 320);
