@@ -64,8 +64,9 @@ TEST_F(LobbyTest, EachMachineWearsTheHeadOfItsKindAndTheComingSoonCardEndsTheGal
         EXPECT_EQ(t->headSprite->getPosition(),
                   (engine::Vec2{picture.width / 2, picture.height + head.height / 2}))
             << t->themeId;
-        if (t != l->gallery->getCenter()) // the centre one is animated
+        if (t != l->gallery->getCenter()) { // the centre one is animated
             EXPECT_EQ(framed(t, prefix + "0.png").size(), 1u) << t->themeId;
+        }
     }
 
     ThemeSprite* soon = items.back();

@@ -80,8 +80,9 @@ TEST_F(LobbyOpeners, EachButtonOpensItsOverlayOnTheLobby) {
             EXPECT_EQ(overlay->getParent(), lobby);
             EXPECT_EQ(overlay->getZOrder(), 10);
         }
-        if (auto* shop = dynamic_cast<ShopLayer*>(overlay))
+        if (auto* shop = dynamic_cast<ShopLayer*>(overlay)) {
             EXPECT_EQ(shop->tab, c.tab);
+        }
         if (auto* social = dynamic_cast<SocialLayer*>(overlay)) {
             KvButtonSprite* shown =
                 (c.tab == kTagSocialTabInbox ? social->inboxTab : social->friendsTab).get();
