@@ -827,7 +827,16 @@ Image item(const Entry& e, const Style& st, Fonts& fonts) {
     fillRoundRect(img, 4, 8, w - 8, h - 12, 14, shade(c, 0.55f));
     fillRoundRect(img, 8, 12, w - 16, h - 20, 11, c);
     fillRect(img, 8, h * 0.42f, w - 16, 6, shade(c, 0.55f));
-    drawText(img, fonts, e.label, 12, 16, w - 24, h - 28, label(static_cast<int>(h * 0.3f), kWhite, 2));
+    // "TEXT@top": the label keeps to the lid, leaving the middle to the value the game draws on it.
+    const std::string kTopMark = "@top";
+    std::string text = e.label;
+    if (text.size() > kTopMark.size() &&
+        text.compare(text.size() - kTopMark.size(), kTopMark.size(), kTopMark) == 0) {
+        text.erase(text.size() - kTopMark.size());
+        drawText(img, fonts, text, 12, 14, w - 24, h * 0.42f - 16, label(static_cast<int>(h * 0.17f), kWhite, 1));
+        return img;
+    }
+    drawText(img, fonts, text, 12, 16, w - 24, h - 28, label(static_cast<int>(h * 0.3f), kWhite, 2));
     return img;
 }
 
