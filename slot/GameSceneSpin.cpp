@@ -505,11 +505,14 @@ void GameScene::endBonusGame(engine::Node*) {
     refreshCoin();
     refreshCoin();
     isMiniGameOpen = false;
-    unlockControls();
     const bool spinsLeft = freeSpinsLeft() >= 1;
-    // Without free spins left, finishing the series schedules the next automatic spin itself; a second
-    // one would open the coin shop a second time over the first when the coins ran short.
-    if (!spinsLeft)
+    // With free spins left the series goes on by itself at the bet and lines it began with: its controls
+    // stay locked until it ends. Without them, finishing the series unlocks the controls and schedules the
+    // next automatic spin itself; a second one would open the coin shop a second time over the first when
+    // the coins ran short.
+    if (spinsLeft)
+        lockControls();
+    else
         finishFreeSpin();
     std::vector<engine::FiniteTimeAction*> back = {
         engine::DelayTime::create(kReturnDelay),

@@ -66,6 +66,21 @@ protected:
         return panel ? dynamic_cast<KvButtonSprite*>(panel->getChildByTag(BonusGameLayer::kTagRetryButton))
                      : nullptr;
     }
+    // The machine's control laid out at (x, y) of its screen.
+    KvButtonSprite* machineButton(float x, float y) const {
+        for (const auto& c : game->contentNode->getChildren())
+            if (auto* b = dynamic_cast<KvButtonSprite*>(c.get()); b && b->getPosition() == engine::Vec2(x, y))
+                return b;
+        return nullptr;
+    }
+    // Machine 1's next spin stops on `grid`.
+    void stageSpin(const Grid15& grid) {
+        control([&](slotserver::Admin& a, std::string* e) {
+            std::array<int, 15> g;
+            std::copy(grid.begin(), grid.end(), g.begin());
+            return a.nextSpin(1, g, e);
+        });
+    }
 };
 
 TEST_F(PickGames, EachGameOpensFromItsBonusSpinAndTheServiceCreditsWhatItReports) {
@@ -182,6 +197,42 @@ TEST_F(PickGames, AReportTheServiceRefusesOpensTheConnectionErrorPopup) {
     EXPECT_EQ(backButton(layer), nullptr);
     EXPECT_EQ(retryButton(layer), nullptr);
     EXPECT_EQ(StaticVars::s_userPacket->coins, coinsBefore);
+}
+
+TEST_F(PickGames, BackFromAGameInAFreeSpinSeriesTheBetAndLinesStayLockedForTheSeriesSpinsLeft) {
+    set("free_spin.1", 3);
+    stageSpin(kBonusOnLineOne);
+    // Entering plays the first free spin at once: the staged bonus.
+    ASSERT_TRUE(enterMachine(1));
+    ASSERT_TRUE(game->isFreeSpinOn());
+    ASSERT_TRUE(waitFor([&] { return game->getSlotPanel()->isResultReady(); }));
+    ASSERT_TRUE(runUntil([&] { return !game->getSlotPanel()->isSpinning(); }, 10));
+    const int bet = game->getBet(), lines = game->getLines();
+    runFor(3.0f);
+    BonusGameLayer* layer = miniGame<BonusGameLayer>();
+    ASSERT_NE(layer, nullptr);
+    pressStart(layer);
+    playToTheEnd(layer);
+    ASSERT_TRUE(waitFor([&] { return backButton(layer) != nullptr; }));
+    runFor(3.5f);
+    tapNode(backButton(layer));
+    ASSERT_TRUE(runUntil([&] { return game->isVisible() && game->getPositionX() == 0; }, 2));
+
+    // Until the series' next spin starts by itself, its bet and lines are the ones it played.
+    const struct { float x, y; } controls[] = {{131, 30}, {56, 30}, {307, 30}, {232, 30}, {464, 30}};
+    for (const auto& at : controls) {
+        KvButtonSprite* b = machineButton(at.x, at.y);
+        ASSERT_NE(b, nullptr) << at.x;
+        EXPECT_FALSE(b->isEnable()) << at.x;
+        tapNode(b);
+    }
+    EXPECT_EQ(game->getBet(), bet);
+    EXPECT_EQ(game->getLines(), lines);
+    ASSERT_TRUE(waitFor([&] { return game->getSlotPanel()->isResultReady(); })) << "no next free spin";
+    EXPECT_TRUE(game->isFreeSpinOn());
+    EXPECT_EQ(StaticVars::s_userPacket->freeSpins[0], 1);
+    EXPECT_EQ(game->getBet(), bet);
+    EXPECT_EQ(game->getLines(), lines);
 }
 
 } // namespace
