@@ -309,6 +309,9 @@ void BonusGameLayer::menuActionRetry(KvButtonSprite* button) {
 }
 
 void BonusGameLayer::close(KvButtonSprite* button) {
+    // Two fingers can complete taps on the back button in one frame: the machine comes back once.
+    if (button && !button->isEnable())
+        return;
     if (button)
         button->setEnable(false);
     const float away = Director::shared().getWinSizeInPixels().width;

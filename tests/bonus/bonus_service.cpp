@@ -8,6 +8,7 @@
 #include "bonus/MatchGameLayer.h"
 #include "bonus/TreasureGameLayer.h"
 #include "engine/LabelTTF.h"
+#include "overlays/ShopLayer.h"
 #include "protocol/ScrambledInt.h"
 
 namespace {
@@ -233,6 +234,42 @@ TEST_F(PickGames, BackFromAGameInAFreeSpinSeriesTheBetAndLinesStayLockedForTheSe
     EXPECT_EQ(StaticVars::s_userPacket->freeSpins[0], 1);
     EXPECT_EQ(game->getBet(), bet);
     EXPECT_EQ(game->getLines(), lines);
+}
+
+TEST_F(PickGames, TwoFingersOnTheBackButtonBringTheMachineBackOnce) {
+    ASSERT_TRUE(enterMachine(1));
+    // The spin takes every coin: with auto-spin on, the spin after the game finds too few.
+    set("coins", (int64_t)game->getLines() * game->getBet());
+    stageSpin(kBonusOnLineOne);
+    game->menuActionAutoSpin(nullptr);
+    ASSERT_TRUE(waitFor([&] { return game->getSlotPanel()->isResultReady(); }));
+    ASSERT_TRUE(runUntil([&] { return !game->getSlotPanel()->isSpinning(); }, 10));
+    runFor(3.0f);
+    auto* ladder = dynamic_cast<LadderGameLayer*>(miniGame<BonusGameLayer>());
+    ASSERT_NE(ladder, nullptr);
+    pressStart(ladder);
+    // The skull of the first row: nothing won.
+    KvButtonSprite* skull = nullptr;
+    for (KvButtonSprite* b : ladder->rows[0])
+        if (static_cast<LadderData*>(b->getUserObject())->isFail)
+            skull = b;
+    ASSERT_NE(skull, nullptr);
+    tapNode(skull);
+    ASSERT_TRUE(waitFor([&] { return backButton(ladder) != nullptr; }));
+    runFor(3.5f);
+    ASSERT_EQ(StaticVars::s_userPacket->coins, 0);
+
+    // Both taps complete in the same frame; their callbacks run together in the next one.
+    KvButtonSprite* back = backButton(ladder);
+    const engine::Size s = back->getContentSize();
+    const engine::Vec2 at = back->convertToWorldSpace({s.width / 2, s.height / 2});
+    tap(at.x, at.y, 0);
+    tap(at.x, at.y, 1);
+    frames(2);
+    EXPECT_TRUE(machineIsBack());
+    runFor(3.0f);
+    EXPECT_FALSE(game->isAutoSpinOn());
+    EXPECT_EQ(childrenOf<ShopLayer>(game).size(), 1u) << "one coin shop";
 }
 
 } // namespace
