@@ -591,6 +591,10 @@ void GameScene::menuActionBetMax(engine::Ref* button) {
 // ---- Menus ------------------------------------------------------------------------------------------
 
 void GameScene::menuActionLobby(engine::Ref*) {
+    // The reels have just won a bonus game, which opens in a moment; leaving now would forfeit it (the
+    // service keeps it waiting for a result that never comes). The player can leave once it is played.
+    if (bonusPending)
+        return;
     // Until its reply is in, what a spin took and won is known only to the service, and a reply that
     // comes after the machine has gone is dropped: the session, and the lobby, would keep the account
     // as it was before the spin. The machine leaves as soon as the reply has been taken in.

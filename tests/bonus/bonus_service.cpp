@@ -272,4 +272,18 @@ TEST_F(PickGames, TwoFingersOnTheBackButtonBringTheMachineBackOnce) {
     EXPECT_EQ(childrenOf<ShopLayer>(game).size(), 1u) << "one coin shop";
 }
 
+TEST_F(PickGames, TheLobbyButtonWaitsWhileTheBonusGameTheReelsWonIsAboutToOpen) {
+    ASSERT_TRUE(enterMachine(1));
+    spin(kBonusOnLineOne);
+    runFor(1.0f);
+    KvButtonSprite* lobby = machineButton(63.5f, 610);
+    ASSERT_NE(lobby, nullptr);
+    tapNode(lobby);
+    runFor(0.5f);
+    EXPECT_EQ(game->getParent(), engine::Director::shared().getRunningScene()) << "still on the machine";
+    BonusGameLayer* layer = miniGame<BonusGameLayer>();
+    ASSERT_NE(layer, nullptr) << "the game the spin won opens";
+    EXPECT_EQ(layer->getParent(), game->getParent());
+}
+
 } // namespace
