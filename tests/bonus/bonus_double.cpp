@@ -240,6 +240,23 @@ TEST_F(DoubleUp, TwoFingersOnAGuessAndTheWinOrOnBothLostPopupButtonsDoTheFirstOn
     }
 }
 
+TEST_F(DoubleUp, TwoFingersOnARetryTheGemsDoNotCoverOpenOneGemShop) {
+    set("gems", 0);
+    DoubleGameLayer* layer = start();
+    ASSERT_NE(layer, nullptr);
+    guess(layer, false, false);
+    ASSERT_NE(lostPanel(layer), nullptr);
+    KvButtonSprite* again = childrenOf<KvButtonSprite>(lostPanel(layer))[1];
+    // Both taps complete in one frame; their callbacks run one after the other in the next.
+    const engine::Size size = again->getContentSize();
+    const engine::Vec2 at = again->convertToWorldSpace({size.width / 2, size.height / 2});
+    tap(at.x, at.y, 0);
+    tap(at.x, at.y, 1);
+    frames(2);
+    EXPECT_EQ(childrenOf<ShopLayer>(layer).size(), 1u);
+    EXPECT_NE(lostPanel(layer), nullptr);
+}
+
 TEST_F(DoubleUp, ALostCardOffersARetryForGemsAndGivingUpReportsTheLoss) {
     set("gems", 120); // the first four retries exactly
     DoubleGameLayer* layer = start();
