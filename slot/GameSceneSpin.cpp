@@ -255,8 +255,13 @@ void GameScene::onResponse_PlayGame(ResponseData* data) {
     }
     releaseResponseData(data);
     if (leaveAfterReply) {
-        goMainScene();
-        return;
+        leaveAfterReply = false;
+        // A reply that wins a bonus game keeps the player for it: leaving would forfeit the game.
+        const ThemePacket* t = theme();
+        if (!(slotResult->bonusCount >= 1 && t && BonusHandOver::hasBonusGame(t->bonusGameType))) {
+            goMainScene();
+            return;
+        }
     }
     stopSpin();
 }

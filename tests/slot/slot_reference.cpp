@@ -6,6 +6,7 @@
 
 #include "core/SettingsKeys.h"
 #include "slot/BetRules.h"
+#include "slot/BonusHandOver.h"
 #include "slot/SlotSprite.h"
 
 using namespace slottest;
@@ -181,6 +182,33 @@ TEST_F(Reference, TheLobbyButtonTappedBeforeTheSpinsReplyLeavesOnceItIsInWithThe
     for (KvNumberSprite* n : all<KvNumberSprite>(running()))
         shown = shown || n->getString() == toScoreString(coins);
     EXPECT_TRUE(shown);
+}
+
+TEST_F(Reference, TheLobbyButtonTappedBeforeAReplyThatWinsABonusGameKeepsThePlayerForTheGame) {
+    ASSERT_TRUE(open(1));
+    engine::RefPtr<GameScene> keep = game; // alive even if it were left
+    auto running = [] { return engine::Director::shared().getRunningScene()->getChildren().front().get(); };
+    int opened = 0;
+    BonusHandOver::setBonusGameFactory([&](GameScene*, int, int) -> CommonLayer* {
+        ++opened;
+        return nullptr; // the machine plays on without it; what counts is that it was opened
+    });
+    std::array<int, 15> grid = middleRow({13, 13, 13, 4, 5}); // bonus symbols on line 1
+    nextSpin(1, grid);
+    std::string error;
+    ASSERT_TRUE(admin().delay("/play/playResult", 300, &error)) << error;
+    game->menuActionSpin(nullptr);
+    frames(3);
+    game->menuActionLobby(nullptr);
+    ASSERT_TRUE(untilReply());
+    ASSERT_TRUE(admin().delay("/play/playResult", 0, &error)) << error;
+    frames(2);
+    ASSERT_EQ(running(), game) << "the machine was left";
+    ASSERT_TRUE(untilSettled());
+    play(3.2);
+    EXPECT_EQ(running(), game);
+    EXPECT_EQ(opened, 1);
+    BonusHandOver::setBonusGameFactory(nullptr);
 }
 
 TEST_F(Reference, TheLevelsLimitsAreTheServicesAndBetMaxFitsTheCoins) {
