@@ -727,6 +727,14 @@ void MainScene::goGameScene(int themeId) {
         return;
     }
     if (giftInboxId < 0) {
+        if (m_collectRequest) {
+            // The reply is dropped once the lobby has gone: the service would have paid the bonus and
+            // restarted its timer, and the session would still show neither. The machine opens after it.
+            m_machineAfterCollection = themeId;
+            if (buttons)
+                buttons->setEnable(false);
+            return;
+        }
         UserDefault::shared().setIntegerForKey(SettingsKeys::kTheme, themeId);
         UserDefault::shared().flush();
         if (Scene* machine = GameScene::scene(themeId))
@@ -899,6 +907,7 @@ void MainScene::updateBonusTime() {
         bonusState = LobbyRules::finishCollect(false);
         if (bonusButton)
             bonusButton->setEnable(giftInboxId < 0);
+        openMachineAfterCollection();
     }
     LobbyRules::BonusTick bonus = LobbyRules::tickBonus(account->bonusDate, bonusState);
     if (bonus.showCountdown && bonusTimeLabel)
@@ -1007,6 +1016,7 @@ void MainScene::onResponse_CollectBonus(ResponseData* response) {
         if (bonusButton)
             bonusButton->setEnable(giftInboxId < 0);
         releaseResponseData(response);
+        openMachineAfterCollection();
         return;
     }
     playEffect(kBonusCoinSound);
@@ -1031,6 +1041,14 @@ void MainScene::onResponse_CollectBonus(ResponseData* response) {
         showBonusCountdown();
     }
     releaseResponseData(response);
+    openMachineAfterCollection();
+}
+
+void MainScene::openMachineAfterCollection() {
+    const int themeId = m_machineAfterCollection;
+    m_machineAfterCollection = 0;
+    if (themeId > 0)
+        goGameScene(themeId);
 }
 
 // ---- Gift of free spins ----------------------------------------------------------------------------
@@ -1411,12 +1429,14 @@ void MainScene::exchangesCancelled() {
     // waiting on one must not wait for ever. The indicator only ever waits for such exchanges (the
     // pictures, the bonus, the sale popup's request ...).
     m_pendingPictures = 0;
+    m_collectRequest = nullptr; // its reply is never delivered now, though the handler goes only later
     stopIndicator();
     if (bonusState == BonusState::Collecting && !getChildByTag(kTagBonusWheel)) {
         bonusState = LobbyRules::finishCollect(false);
         if (bonusButton)
             bonusButton->setEnable(giftInboxId < 0);
     }
+    openMachineAfterCollection();
 }
 
 // ---- Profile pictures ----------------------------------------------------------------------------------

@@ -152,6 +152,8 @@ private:
     void startDownload(ThemeSprite* item, int themeId);
     void clearDownloadState(ThemeSprite* item);
     void endGiftState();
+    // Opens the machine chosen while the bonus collection was out, if there is one.
+    void openMachineAfterCollection();
     void fetchPicture(const std::string& url, engine::Node* placeholder);
     void pictureFetchEnded();
     ThemeSprite* themeItem(int themeId) const;
@@ -164,4 +166,7 @@ private:
     // The handler of the bonus collection that is out. The transport drops it with its exchange when an
     // overlay's close cancels every exchange, and the collection then counts as failed.
     engine::WeakRef<engine::CallFuncO> m_collectRequest;
+    // A machine chosen while the bonus collection's reply was on its way: it opens once the reply has
+    // been taken in (or the exchange has gone), so the session keeps the coins and the timer it brings.
+    int m_machineAfterCollection = 0;
 };

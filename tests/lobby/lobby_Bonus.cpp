@@ -154,6 +154,20 @@ TEST_F(Bonus, ACollectionCutShortByAnOverlayClosingCanBeTriedAgain) {
     EXPECT_TRUE(runUntil([&] { return service.count("/slot/user/resetBonusTime") == sent + 1; }));
 }
 
+TEST_F(Bonus, AMachineChosenWhileTheCollectionIsOnItsWayOpensWithTheCoinsItBrought) {
+    ASSERT_NE(openLobby(), nullptr);
+    std::string error;
+    ASSERT_TRUE(server.admin().delay("/user/resetBonusTime", 300, &error)) << error;
+    const int before = coins();
+    tapAt(kBonusButton);
+    tapMachine(1);
+    // The machine opens once the reply is in, with what the service paid and the timer it restarted.
+    ASSERT_TRUE(runUntil([&] { return screenClass() == "GameScene"; }));
+    EXPECT_EQ(coins(), before + 200);
+    EXPECT_GT(StaticVars::s_userPacket->bonusDate, 0) << "back in the lobby the bonus would look due";
+    EXPECT_EQ(StaticVars::s_userPacket->collectCount, 1);
+}
+
 TEST_F(Bonus, FiveCollectionsThenTheWheelWhosePrizeIsCreditedAndResetsTheCount) {
     ASSERT_NE(openLobby(), nullptr);
     for (int i = 1; i <= 5; ++i) {
