@@ -737,8 +737,10 @@ void MainScene::goGameScene(int themeId) {
         }
         UserDefault::shared().setIntegerForKey(SettingsKeys::kTheme, themeId);
         UserDefault::shared().flush();
-        if (Scene* machine = GameScene::scene(themeId))
+        if (Scene* machine = GameScene::scene(themeId)) {
             Director::shared().replaceScene(machine);
+            m_leaving = true;
+        }
         return;
     }
     startIndicator();
@@ -980,7 +982,9 @@ void MainScene::addSaleCountdown() {
 
 void MainScene::menuActionCollectBonus(Ref*) {
     UserPacket* account = user();
-    if (!account || !LobbyRules::beginCollect(account->bonusDate, bonusState))
+    // A finger on the bonus lifted in the frame a machine was opened: the lobby goes at the end of the
+    // frame, and the collection's reply with it.
+    if (!account || m_leaving || !LobbyRules::beginCollect(account->bonusDate, bonusState))
         return;
     if (bonusButton)
         bonusButton->setEnable(false);

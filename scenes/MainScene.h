@@ -169,4 +169,5 @@ private:
     // A machine chosen while the bonus collection's reply was on its way: it opens once the reply has
     // been taken in (or the exchange has gone), so the session keeps the coins and the timer it brings.
     int m_machineAfterCollection = 0;
+    bool m_leaving = false; // a machine replaces the lobby at the end of this frame
 };

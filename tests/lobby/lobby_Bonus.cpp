@@ -11,6 +11,7 @@
 #include "engine/Sprite.h"
 #include "engine/UserDefault.h"
 #include "scenes/RulletLayer.h"
+#include "ui/GalleryView.h"
 
 #include <chrono>
 #include <thread>
@@ -166,6 +167,26 @@ TEST_F(Bonus, AMachineChosenWhileTheCollectionIsOnItsWayOpensWithTheCoinsItBroug
     EXPECT_EQ(coins(), before + 200);
     EXPECT_GT(StaticVars::s_userPacket->bonusDate, 0) << "back in the lobby the bonus would look due";
     EXPECT_EQ(StaticVars::s_userPacket->collectCount, 1);
+}
+
+TEST_F(Bonus, FingersOnAMachineAndOnTheBonusLiftedTogetherOpenTheMachineAndCollectNothing) {
+    ASSERT_NE(openLobby(), nullptr);
+    lobby()->gallery->setIndex(0);
+    frames(2);
+    const engine::Vec2 machine = worldPosition(item(1));
+    const int before = coins();
+    touchDown(machine.x, machine.y, 0);
+    touchDown(kBonusButton.x, kBonusButton.y, 1);
+    frames(60); // the bonus button's press has played out
+    touchUp(machine.x, machine.y, 0);
+    touchUp(kBonusButton.x, kBonusButton.y, 1);
+    frame();
+    ASSERT_EQ(screenClass(), "GameScene");
+    // A collection sent as the lobby went would be paid by the service and its reply dropped.
+    ASSERT_TRUE(runUntil([] { return KvHttpTransport::runningExchanges() == 0; }));
+    std::string json, error;
+    ASSERT_TRUE(server.admin().show(kPlayer, &json, &error)) << error;
+    EXPECT_NE(json.find("\"coins\":\"" + std::to_string(before) + "\""), std::string::npos) << json;
 }
 
 TEST_F(Bonus, FiveCollectionsThenTheWheelWhosePrizeIsCreditedAndResetsTheCount) {
