@@ -317,8 +317,9 @@ void ShopLayer::menuActionSelect(KvButtonSprite* row) {
 }
 
 void ShopLayer::menuActionBuy(KvButtonSprite*) {
-    // An empty tab has nothing to buy: the press is ignored.
-    if (!selectedRow)
+    // An empty tab has nothing to buy: the press is ignored. So is a second press taken in before the
+    // first one greyed the button (two taps in one frame): until the store answers, one purchase.
+    if (!selectedRow || m_purchasing)
         return;
     const size_t index = static_cast<size_t>(selectedRow->getTag() - 1);
     if (selectedRow->getTag() < 1 || index >= products.size())

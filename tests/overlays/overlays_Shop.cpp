@@ -190,6 +190,20 @@ TEST_F(Shop, AFailedReplyOrAnEmptyTabShowsNoRowsAndBuyDoesNothing) {
 
 // A purchase disables buy and close and turns the indicator until the host answers; its answer
 // refreshes the lobby's coins (or changes nothing for "error") and gives the buttons back.
+TEST_F(Shop, TwoTapsOnBuyTakenInTogetherBuyOnce) {
+    ShopLayer* shop = open(kShopTabCoins);
+    hostCalls();
+    // Both taps land before the first one's press has run (a frame held up): the button is still live.
+    const Vec2 buy = worldPosition(button(shop, 5010));
+    tap(buy.x, buy.y, 0);
+    tap(buy.x, buy.y, 1);
+    frames(2);
+    const int userId = StaticVars::s_userPacket ? StaticVars::s_userPacket->userId : 0;
+    EXPECT_EQ(hostCalls(), std::vector<std::string>{"purchase(coins.small|" + std::to_string(userId) + ")"});
+    answerPurchase("error");
+    frames(2);
+}
+
 TEST_F(Shop, PurchaseWaitsForTheHostAndRefreshesTheLobby) {
     MainScene* lobby = openLobby();
     ASSERT_NE(lobby, nullptr);
