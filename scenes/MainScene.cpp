@@ -1304,6 +1304,10 @@ void MainScene::popIn(Node* background) {
 }
 
 void MainScene::menuActionLeaderBoard(Ref*) {
+    // A second press taken in with the first (two taps in one frame) would stack a second popup, which
+    // the replies and the close, going by the tag, would mistake for the first.
+    if (getChildByTag(kTagLeaderBoardPopup))
+        return;
     ModalLayer* popup = ModalLayer::create();
     Sprite* background = popup ? Sprite::create(kLeaderBackground) : nullptr;
     if (!background)

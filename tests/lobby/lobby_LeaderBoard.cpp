@@ -119,6 +119,18 @@ TEST_F(LeaderBoard, RowsFollowTheServicesOrderWithMedalsOnTheFirstThree) {
     EXPECT_EQ(service.count("/files/bob.png"), 1u);
 }
 
+TEST_F(LeaderBoard, TwoTapsTakenInTogetherOpenOnePopupThatOneCloseCloses) {
+    tap(kLeaderBoardButton.x, kLeaderBoardButton.y, 0);
+    tap(kLeaderBoardButton.x, kLeaderBoardButton.y, 1);
+    frame();
+    ASSERT_TRUE(runUntil([&] { return rows().size() == 5 && !indicatorShown(popup()); }));
+    frames(30);
+    EXPECT_EQ(rows().size(), 5u) << "each leader once";
+    EXPECT_EQ(service.count(kLeaderBoard), 1u);
+    tapAt(worldPosition(framed(popup(), "btn_close.png")[0]));
+    EXPECT_EQ(popup(), nullptr);
+}
+
 TEST_F(LeaderBoard, AFailedReplyLeavesTheListEmptyAndAFailedPictureItsPlaceholder) {
     service.failNext(kLeaderBoard, 1);
     tapAt(kLeaderBoardButton);
