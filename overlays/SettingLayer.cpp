@@ -138,6 +138,11 @@ void SettingLayer::menuActionClose(KvButtonSprite*) {
 }
 
 void SettingLayer::menuActionLogin(KvButtonSprite*) {
+    // One request: a second press taken in with the first (two taps in one frame) would find the
+    // session already changed and undo it.
+    if (m_leaving)
+        return;
+    m_leaving = true;
     // Either way the session starts again from the loading scene, which logs in with the new state.
     CallFunc* restart = CallFunc::create(this, &CommonLayer::goLoadingScene);
     VelLibController* host = VelLibController::sharedController();

@@ -24,4 +24,8 @@ public:
     void onEnter() override;
     void onExit() override;
     bool touchBegan(engine::Touch* touch) override;
+
+private:
+    // A login or logout has been asked for: the panel is on its way to the loading scene.
+    bool m_leaving = false;
 };

@@ -240,6 +240,25 @@ TEST_F(Settings, TheDesktopHostLogsInAndOutOfTheTestSocialNetwork) {
     }
 }
 
+// Two taps on the social button taken in within one frame (a frame held up) ask the host once: the
+// first already leaves for the loading scene, so the second must not undo its login or logout.
+TEST_F(Settings, TwoTapsOnTheSocialButtonTakenInTogetherLogInOrOutOnce) {
+    useDesktopHost();
+    setSystemProperty("slotgame.socialFixture", GameConfig::current().socialFixture);
+    setSystemProperty("slotgame.socialToken", "tok-ava-7c1e4f");
+    VelLibController* host = VelLibController::sharedController();
+    for (bool openAfter : {true, false}) {
+        SCOPED_TRACE(openAfter ? "log in" : "log out");
+        SettingLayer* layer = open();
+        const Vec2 social = designPosition(buttonAt(layer, {423.5f, 354}));
+        tap(social.x, social.y, 0);
+        tap(social.x, social.y, 1);
+        frames(2);
+        EXPECT_EQ(screenClass(), "LoadingScene");
+        EXPECT_EQ(host->isFBSessionOpened(), openAfter);
+    }
+}
+
 // A modal panel: the screen below gets no touch while it is open; the close button removes it.
 TEST_F(Settings, PanelHoldsTheTouchesUntilClosed) {
     struct Below : CommonLayer {
