@@ -277,6 +277,14 @@ constexpr const char* kLeaderLevelFormat = "Lv. %d";
 
 // ---- Earn-coins and connect popups ---------------------------------------------------------------------
 
+// Whether one of the node's children is a T (an overlay already open on the lobby).
+template <class T> bool holdsChildOf(const Node* parent) {
+    for (const auto& child : parent->getChildren())
+        if (dynamic_cast<const T*>(child.get()))
+            return true;
+    return false;
+}
+
 constexpr const char* kEarnCoinBackground = "earncoin_bg.png";
 constexpr Vec2 kEarnCoinClose{611, 499};
 struct EarnCoinRow {
@@ -296,6 +304,7 @@ constexpr const char* kFreeCoinFrame = "btn_freecoin.png";
 constexpr float kFreeCoinY = 68;
 constexpr Color3B kGreyedOut{120, 120, 120};
 
+constexpr int kTagConnectPopup = 3987;
 constexpr const char* kConnectBackground = "connect_facebook.png";
 constexpr Vec2 kConnectClose{724, 499};
 constexpr const char* kConnectFrame = "btn_connect.png";
@@ -1549,6 +1558,10 @@ void MainScene::refreshMessageCount() {
 // ---- Menus -----------------------------------------------------------------------------------------------
 
 void MainScene::menuActionEarnCoin(Ref*) {
+    // A second press taken in with the first (two taps in one frame) would stack a second popup, which
+    // the screens its buttons open, closing the popup by its tag, would leave over them.
+    if (getChildByTag(kTagEarnCoinPopup))
+        return;
     ModalLayer* popup = ModalLayer::create();
     Sprite* background = popup ? Sprite::create(kEarnCoinBackground) : nullptr;
     if (!background)
@@ -1586,10 +1599,13 @@ void MainScene::menuActionEarnCoin(Ref*) {
 }
 
 void MainScene::openConnectPopup() {
+    if (getChildByTag(kTagConnectPopup))
+        return;
     ModalLayer* popup = ModalLayer::create();
     Sprite* background = popup ? Sprite::create(kConnectBackground) : nullptr;
     if (!background)
         return;
+    popup->setTag(kTagConnectPopup);
     background->setPosition(kCentre);
     popup->contentNode->addChild(background);
     if (auto* close = KvButtonSprite::createWithSpriteFrameName(
@@ -1620,7 +1636,10 @@ void MainScene::menuActionSocial(Ref*) {
         openConnectPopup();
         return;
     }
-    addOverlay(SocialLayer::create(kTagSocialTabFriends));
+    // Made a second time by a press taken in with the first (two taps in one frame), the screen would
+    // cancel the first one's request, which would then stay under it, empty and busy for ever.
+    if (!holdsChildOf<SocialLayer>(this))
+        addOverlay(SocialLayer::create(kTagSocialTabFriends));
 }
 
 void MainScene::menuActionEarnCoin_gift(Ref*) {
@@ -1628,7 +1647,8 @@ void MainScene::menuActionEarnCoin_gift(Ref*) {
         openConnectPopup();
         return;
     }
-    addOverlay(SocialLayer::create(kTagSocialTabInbox));
+    if (!holdsChildOf<SocialLayer>(this))
+        addOverlay(SocialLayer::create(kTagSocialTabInbox));
 }
 
 void MainScene::menuActionEarnCoin_buy(Ref* button) {
@@ -1636,7 +1656,8 @@ void MainScene::menuActionEarnCoin_buy(Ref* button) {
 }
 
 void MainScene::menuActionSetting(Ref*) {
-    addOverlay(SettingLayer::create());
+    if (!holdsChildOf<SettingLayer>(this))
+        addOverlay(SettingLayer::create());
 }
 
 void MainScene::menuActionBuyCoins(Ref*) {

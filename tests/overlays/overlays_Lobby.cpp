@@ -93,3 +93,72 @@ TEST_F(LobbyOpeners, EachButtonOpensItsOverlayOnTheLobby) {
 }
 
 } // namespace
+
+// Two taps on an opener taken in within one frame (a frame held up) open its overlay once, and one
+// close takes it away. A second social screen would cancel the first one's request, leaving it under
+// a busy indicator that never stops; a second earn-coins popup would stay over the screens the first
+// one's buttons lead to.
+TEST_F(LobbyOpeners, TwoTapsTakenInTogetherOpenOneOverlayThatOneCloseCloses) {
+    struct Case {
+        const char* button;
+        const char* popupButton; // tapped twice on the earn-coins popup, itself opened by one tap
+        bool session;
+        const char* overlay;
+    };
+    const Case cases[] = {
+        {"btn_social.png", nullptr, true, "SocialLayer"},
+        {"btn_social.png", nullptr, false, "ModalLayer"}, // the connect popup
+        {"btn_setting.png", nullptr, true, "SettingLayer"},
+        {"btn_earn_coin.png", nullptr, true, "ModalLayer"},
+        {"btn_earn_coin.png", "btn_collect_gift.png", true, "SocialLayer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " " + (c.popupButton ? c.popupButton : "") +
+                     (c.session ? "" : " (no session)"));
+        MainScene* lobby = openLobby();
+        ASSERT_NE(lobby, nullptr);
+        useFakeGameService();
+        service.reply("/slot/social/getPlayingFriendList", kEmptyList);
+        service.reply("/slot/social/getInbox", kEmptyInbox);
+        setHostFlag("sessionOpen", c.session);
+        StaticVars::s_userPacket->facebookId = c.session ? "100000000000001" : "";
+        frames(30);
+        auto twice = [&](KvButtonSprite* b) {
+            const Vec2 at = designPosition(b);
+            tap(at.x, at.y, 0);
+            tap(at.x, at.y, 1);
+            frames(2);
+        };
+        std::vector<KvButtonSprite*> pressed = pressable(lobby, c.button);
+        ASSERT_EQ(pressed.size(), 1u);
+        if (c.popupButton) {
+            tapNode(pressed[0]);
+            frames(30);
+            std::vector<KvButtonSprite*> onPopup =
+                buttons(lobby->getChildByTag(kTagEarnCoinPopup), c.popupButton);
+            ASSERT_EQ(onPopup.size(), 1u);
+            twice(onPopup[0]);
+        } else {
+            twice(pressed[0]);
+        }
+        auto opened = [&] {
+            std::vector<Node*> out;
+            for (const auto& child : lobby->getChildren())
+                if (std::string(child->className()) == c.overlay)
+                    out.push_back(child.get());
+            return out;
+        };
+        ASSERT_EQ(opened().size(), 1u);
+        if (auto* social = dynamic_cast<SocialLayer*>(opened()[0])) {
+            EXPECT_TRUE(runUntil([&] { return social->listView != nullptr; })) << "its tab was not built";
+            EXPECT_FALSE(social->indicator && social->indicator->isVisible());
+        }
+        frames(30);
+        std::vector<KvButtonSprite*> close = buttons(opened()[0], "btn_close.png");
+        ASSERT_EQ(close.size(), 1u);
+        tapNode(close[0]);
+        frame();
+        EXPECT_TRUE(opened().empty());
+        EXPECT_TRUE(runUntil([] { return KvHttpTransport::runningExchanges() == 0; }));
+    }
+}
