@@ -24,6 +24,7 @@
 #include "protocol/HttpUtil.h"
 #include "protocol/Payloads.h"
 #include "slot/BetRules.h"
+#include "slot/BonusHandOver.h"
 #include "slot/PayoutLayer.h"
 #include "slot/ScreenLinks.h"
 #include "slot/SlotPanel.h"
@@ -594,6 +595,10 @@ void GameScene::menuActionLobby(engine::Ref*) {
     // The reels have just won a bonus game, which opens in a moment; leaving now would forfeit it (the
     // service keeps it waiting for a result that never comes). The player can leave once it is played.
     if (bonusPending)
+        return;
+    // The same once the reply that won it is in and the reels are still coming to rest.
+    if (slotPanel && slotPanel->isSpinning() && slotPanel->isResultReady() && slotResult &&
+        slotResult->bonusCount >= 1 && theme() && BonusHandOver::hasBonusGame(theme()->bonusGameType))
         return;
     // Until its reply is in, what a spin took and won is known only to the service, and a reply that
     // comes after the machine has gone is dropped: the session, and the lobby, would keep the account

@@ -211,6 +211,32 @@ TEST_F(Reference, TheLobbyButtonTappedBeforeAReplyThatWinsABonusGameKeepsThePlay
     BonusHandOver::setBonusGameFactory(nullptr);
 }
 
+// The reply is in and has won a bonus game, but the reels are still coming to rest: the lobby button
+// keeps the player for the game, as it does once they rest.
+TEST_F(Reference, TheLobbyButtonTappedWhileTheReelsOfABonusSpinStopKeepsThePlayerForTheGame) {
+    ASSERT_TRUE(open(1));
+    engine::RefPtr<GameScene> keep = game; // alive even if it were left
+    auto running = [] { return engine::Director::shared().getRunningScene()->getChildren().front().get(); };
+    int opened = 0;
+    BonusHandOver::setBonusGameFactory([&](GameScene*, int, int) -> CommonLayer* {
+        ++opened;
+        return nullptr; // the machine plays on without it; what counts is that it was opened
+    });
+    nextSpin(1, middleRow({13, 13, 13, 4, 5})); // bonus symbols on line 1
+    game->menuActionSpin(nullptr);
+    ASSERT_TRUE(untilReply());
+    frames(2);
+    ASSERT_TRUE(game->getSlotPanel()->isSpinning());
+    game->menuActionLobby(nullptr);
+    frames(2);
+    ASSERT_EQ(running(), game) << "the machine was left";
+    ASSERT_TRUE(untilSettled());
+    play(3.2);
+    EXPECT_EQ(running(), game);
+    EXPECT_EQ(opened, 1);
+    BonusHandOver::setBonusGameFactory(nullptr);
+}
+
 TEST_F(Reference, TheLevelsLimitsAreTheServicesAndBetMaxFitsTheCoins) {
     struct Case {
         int level;
@@ -355,3 +381,4 @@ TEST_F(Reference, ASpinSlowerThanItsLimitIsAFailedSpin) {
 }
 
 } // namespace
+
