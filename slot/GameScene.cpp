@@ -19,6 +19,7 @@
 #include "engine/SpriteFrameCache.h"
 #include "engine/TextureCache.h"
 #include "engine/UserDefault.h"
+#include "overlays/SettingLayer.h"
 #include "overlays/ShopLayer.h"
 #include "protocol/GameConfig.h"
 #include "protocol/HttpUtil.h"
@@ -615,22 +616,40 @@ void GameScene::goMainScene() {
         engine::Director::shared().replaceScene(lobby);
 }
 
+template <class Overlay> bool GameScene::hasOverlay() const {
+    for (const auto& child : getChildren())
+        if (dynamic_cast<const Overlay*>(child.get()))
+            return true;
+    return false;
+}
+
+// Two presses taken in within one frame (two fingers, or a frame held up), or a spin the coins cannot
+// pay while the shop is open, would stack a second overlay of the kind over the first: one is enough.
+
 void GameScene::menuActionPayout(engine::Ref*) {
+    if (hasOverlay<PayoutLayer>())
+        return;
     if (PayoutLayer* table = PayoutLayer::create(this))
         addChild(table);
 }
 
 void GameScene::menuActionSetting(engine::Ref*) {
+    if (hasOverlay<SettingLayer>())
+        return;
     if (engine::Node* settings = ScreenLinks::settingLayer())
         addChild(settings, kZOrderOverlay);
 }
 
 void GameScene::menuActionBuyCoins(engine::Ref*) {
+    if (hasOverlay<ShopLayer>())
+        return;
     if (engine::Node* shop = ScreenLinks::shopLayer(kShopTabCoins))
         addChild(shop, kZOrderOverlay);
 }
 
 void GameScene::menuActionBuyGems(engine::Ref*) {
+    if (hasOverlay<ShopLayer>())
+        return;
     if (engine::Node* shop = ScreenLinks::shopLayer(kShopTabGems))
         addChild(shop, kZOrderOverlay);
 }

@@ -327,6 +327,36 @@ TEST_F(Layout, TheTopBarOpensItsOverlaysOverTheMachine) {
     }
 }
 
+TEST_F(Layout, TwoTapsTakenInWithinOneFrameOpenOneOverlay) {
+    engine::Director::shared().setFrameSize(1136, 640); // room for the settings button
+    // The spin button with too few coins for its bet opens the coin shop.
+    const char* buttons[] = {"btn_buy.png", "btn_gem_plus.png", "btn_setting.png", "btn_payouts.png",
+                             "btn_spin_0.png"};
+    for (const char* name : buttons) {
+        SCOPED_TRACE(name);
+        account().coins = 20; // 25 lines at 1 need 25
+        ASSERT_TRUE(open(3));
+        KvButtonSprite* button =
+            name == std::string("btn_spin_0.png")
+                ? game->getSpinButton()
+                : dynamic_cast<KvButtonSprite*>(oneWithFrame(game->contentNode.get(), name));
+        ASSERT_TRUE(button);
+        // Both taps complete in one frame; their callbacks run one after the other in the next.
+        const engine::Vec2 at = button->convertToWorldSpaceAR({0, 0});
+        tap(at.x, at.y, 0);
+        tap(at.x, at.y, 1);
+        frames(2);
+        int overlays = 0;
+        for (auto& child : game->getChildren())
+            for (const char* overlay : {"ShopLayer", "SettingLayer", "PayoutLayer"})
+                overlays += std::string(child->className()) == overlay;
+        EXPECT_EQ(overlays, 1);
+        EXPECT_TRUE(service.spins().empty());
+        engine::Director::shared().reset();
+        until([] { return KvHttpTransport::runningExchanges() == 0; });
+    }
+}
+
 TEST_F(Layout, TheSaleButtonCountsDownAndComesBackWithANewSale) {
     account().dailyEvent = 3;
     service.setSyncReply(R"({"result_packet":{"status":0},"daily_event":"3725"})");
