@@ -593,22 +593,23 @@ void GameScene::menuActionBetMax(engine::Ref* button) {
 // ---- Menus ------------------------------------------------------------------------------------------
 
 void GameScene::menuActionLobby(engine::Ref*) {
-    // The reels have just won a bonus game, which opens in a moment; leaving now would forfeit it (the
-    // service keeps it waiting for a result that never comes). The player can leave once it is played.
+    leave(kToLobby);
+}
+
+void GameScene::leave(int to) {
+    // The reply has won a bonus game, which opens once the reels have settled; leaving now would forfeit
+    // it (the service keeps it waiting for a result that never comes). The player can leave once it is
+    // played.
     if (bonusPending)
-        return;
-    // The same once the reply that won it is in and the reels are still coming to rest.
-    if (slotPanel && slotPanel->isSpinning() && slotPanel->isResultReady() && slotResult &&
-        slotResult->bonusCount >= 1 && theme() && BonusHandOver::hasBonusGame(theme()->bonusGameType))
         return;
     // Until its reply is in, what a spin took and won is known only to the service, and a reply that
     // comes after the machine has gone is dropped: the session, and the lobby, would keep the account
     // as it was before the spin. The machine leaves as soon as the reply has been taken in.
     if (slotPanel && slotPanel->isSpinning() && !slotPanel->isResultReady()) {
-        leaveAfterReply = true;
+        leaveAfterReply = to;
         return;
     }
-    goMainScene();
+    leaveNow(to);
 }
 
 void GameScene::goMainScene() {

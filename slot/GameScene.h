@@ -173,6 +173,10 @@ private:
     void scheduleSpin(float delay);
     // What follows a settled spin that starts no bonus game.
     void continueWithoutBonus();
+    // Leaves for the lobby (kToLobby) or a machine, unless a spin's reply or a won bonus game keeps the
+    // player for now; leaveNow goes at once.
+    void leave(int to);
+    void leaveNow(int to);
     void closeOldestPopup();
     void showLevelUp();
     void offerDouble();
@@ -221,8 +225,10 @@ private:
     engine::LabelTTF* jackpotTicker = nullptr;
     // Whether the settled spin hands over to a bonus game (a trigger on a machine without one does not).
     bool bonusFollows = false;
-    // From the reels settling on a bonus trigger to the bonus game opening: no spin may start.
+    // From a reply that wins a bonus game to the game opening: no spin may start and the player stays.
     bool bonusPending = false;
-    // The lobby button was tapped while a spin's reply was on its way.
-    bool leaveAfterReply = false;
+    // Where the player goes from the machine: the lobby, or through it into the machine at a gallery index.
+    static constexpr int kStay = -2, kToLobby = -1;
+    // Where the lobby or an unlock popup's play button, tapped while a spin's reply was on its way, goes.
+    int leaveAfterReply = kStay;
 };

@@ -254,12 +254,15 @@ void GameScene::onResponse_PlayGame(ResponseData* data) {
         t->jackpotLastWinDay = slotResult->jackpotLastWinDay;
     }
     releaseResponseData(data);
-    if (leaveAfterReply) {
-        leaveAfterReply = false;
-        // A reply that wins a bonus game keeps the player for it: leaving would forfeit the game.
-        const ThemePacket* t = theme();
-        if (!(slotResult->bonusCount >= 1 && t && BonusHandOver::hasBonusGame(t->bonusGameType))) {
-            goMainScene();
+    // A reply that wins a bonus game keeps the player for it, also while the reels stop: leaving would
+    // forfeit the game.
+    const ThemePacket* t = theme();
+    bonusPending = slotResult->bonusCount >= 1 && t && BonusHandOver::hasBonusGame(t->bonusGameType);
+    if (leaveAfterReply != kStay) {
+        const int to = leaveAfterReply;
+        leaveAfterReply = kStay;
+        if (!bonusPending) {
+            leaveNow(to);
             return;
         }
     }

@@ -238,12 +238,22 @@ void GameScene::showLevelUp() {
 }
 
 void GameScene::menuActionPlayNewSlot(engine::Ref* button) {
-    auto* node = dynamic_cast<engine::Node*>(button);
+    // The popup stays open over the spins that follow it (auto-spin, free spins): the play button leaves
+    // by the lobby button's rules.
+    if (auto* node = dynamic_cast<engine::Node*>(button))
+        leave(node->getTag());
+}
+
+void GameScene::leaveNow(int to) {
+    if (to == kToLobby) {
+        goMainScene();
+        return;
+    }
     engine::Scene* lobby = ScreenLinks::lobbyScene();
-    if (!node || !lobby)
+    if (!lobby)
         return;
     engine::Director::shared().replaceScene(lobby);
-    ScreenLinks::openMachineFromLobby(lobby, node->getTag());
+    ScreenLinks::openMachineFromLobby(lobby, to);
 }
 
 // ---- The cycle of wins ------------------------------------------------------------------------------

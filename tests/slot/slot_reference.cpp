@@ -211,30 +211,94 @@ TEST_F(Reference, TheLobbyButtonTappedBeforeAReplyThatWinsABonusGameKeepsThePlay
     BonusHandOver::setBonusGameFactory(nullptr);
 }
 
-// The reply is in and has won a bonus game, but the reels are still coming to rest: the lobby button
-// keeps the player for the game, as it does once they rest.
-TEST_F(Reference, TheLobbyButtonTappedWhileTheReelsOfABonusSpinStopKeepsThePlayerForTheGame) {
+// The play button of the unlock popup a level-up opened on the machine.
+KvButtonSprite* unlockPlayButton(GameScene* game) {
+    for (auto& child : game->getChildren())
+        if (child->getTag() == GameScene::kTagPopup)
+            for (KvButtonSprite* b : all<KvButtonSprite>(child.get()))
+                if (oneWithFrame(b, "btn_unlock_play.png") == b)
+                    return b;
+    return nullptr;
+}
+
+TEST_F(Reference, LeavingWhileTheReelsStopOnAWonBonusGameKeepsThePlayerForTheGame) {
+    // The lobby button while the reels stop; the play button of the unlock popup the same spin opened,
+    // while they stop and in the moment between their settling and the game opening.
+    for (const char* how : {"lobby", "play while stopping", "play once settled"}) {
+        SCOPED_TRACE(how);
+        const bool lobbyButton = how == std::string("lobby");
+        set("exp", lobbyButton ? 0 : 899); // one coin of experience below level 3, which opens machine 4
+        ASSERT_TRUE(open(1));
+        engine::RefPtr<GameScene> keep = game;
+        auto running = [] {
+            return engine::Director::shared().getRunningScene()->getChildren().front().get();
+        };
+        int opened = 0;
+        BonusHandOver::setBonusGameFactory([&](GameScene*, int, int) -> CommonLayer* {
+            ++opened;
+            return nullptr; // the machine plays on without it; what counts is that it was opened
+        });
+        nextSpin(1, middleRow({13, 13, 13, 4, 5})); // bonus symbols on line 1
+        game->menuActionSpin(nullptr);
+        ASSERT_TRUE(untilReply());
+        ASSERT_TRUE(game->getSlotPanel()->isSpinning());
+        KvButtonSprite* button =
+            lobbyButton
+                ? dynamic_cast<KvButtonSprite*>(oneWithFrame(game->contentNode.get(), "btn_lobby.png"))
+                : unlockPlayButton(game);
+        ASSERT_TRUE(button);
+        if (!lobbyButton)
+            play(0.9); // the popups have popped in
+        if (how == std::string("play once settled")) {
+            ASSERT_TRUE(untilSettled());
+            play(1.0);
+        } else {
+            ASSERT_TRUE(game->getSlotPanel()->isSpinning());
+        }
+        const engine::Vec2 at = button->convertToWorldSpaceAR({0, 0});
+        tap(at.x, at.y);
+        frames(3);
+        const bool stayed = running() == game;
+        EXPECT_TRUE(stayed) << "the machine was left";
+        if (stayed) {
+            ASSERT_TRUE(untilSettled());
+            play(3.2);
+            EXPECT_EQ(running(), game);
+            EXPECT_EQ(opened, 1);
+        }
+        BonusHandOver::setBonusGameFactory(nullptr);
+        engine::Director::shared().reset();
+        game = nullptr;
+    }
+}
+
+TEST_F(Reference, AnUnlocksPlayTappedBeforeAnAutoSpinsReplyLeavesOnceItIsInWithTheAccountAfterIt) {
+    set("exp", 899);
     ASSERT_TRUE(open(1));
-    engine::RefPtr<GameScene> keep = game; // alive even if it were left
+    engine::RefPtr<GameScene> keep = game;
     auto running = [] { return engine::Director::shared().getRunningScene()->getChildren().front().get(); };
-    int opened = 0;
-    BonusHandOver::setBonusGameFactory([&](GameScene*, int, int) -> CommonLayer* {
-        ++opened;
-        return nullptr; // the machine plays on without it; what counts is that it was opened
-    });
-    nextSpin(1, middleRow({13, 13, 13, 4, 5})); // bonus symbols on line 1
-    game->menuActionSpin(nullptr);
+    game->menuActionAutoSpin(nullptr); // levels up; the popups stay open over the spins that follow
     ASSERT_TRUE(untilReply());
-    frames(2);
-    ASSERT_TRUE(game->getSlotPanel()->isSpinning());
-    game->menuActionLobby(nullptr);
-    frames(2);
-    ASSERT_EQ(running(), game) << "the machine was left";
     ASSERT_TRUE(untilSettled());
-    play(3.2);
-    EXPECT_EQ(running(), game);
-    EXPECT_EQ(opened, 1);
-    BonusHandOver::setBonusGameFactory(nullptr);
+    KvButtonSprite* playButton = unlockPlayButton(game);
+    ASSERT_TRUE(playButton);
+    std::string error;
+    ASSERT_TRUE(admin().delay("/play/playResult", 300, &error)) << error;
+    play(2.6); // the next spin has started and closed the level-up popup
+    ASSERT_TRUE(game->getSlotPanel()->isSpinning());
+    ASSERT_FALSE(game->getSlotPanel()->isResultReady());
+    const engine::Vec2 at = playButton->convertToWorldSpaceAR({0, 0});
+    tap(at.x, at.y);
+    frames(3);
+    ASSERT_EQ(running(), game); // the spin is on its way
+    ASSERT_TRUE(admin().delay("/play/playResult", 0, &error)) << error;
+    // No second tap: through the lobby into machine 4 once the reply has been taken in.
+    ASSERT_TRUE(until([&] {
+        auto* next = dynamic_cast<GameScene*>(running());
+        return next && next->getThemeId() == 4;
+    }));
+    game = nullptr;
+    EXPECT_EQ(StaticVars::s_userPacket->coins, serviceAccount().coins);
 }
 
 TEST_F(Reference, TheLevelsLimitsAreTheServicesAndBetMaxFitsTheCoins) {
