@@ -570,6 +570,9 @@ void DoubleGameLayer::onResponse_SendResult(ResponseData* data) {
 }
 
 void DoubleGameLayer::close(KvButtonSprite* button) {
+    // Two fingers can complete taps on the back button in one frame: the machine comes back once.
+    if (button && !button->isEnable())
+        return;
     if (button)
         button->setEnable(false);
     const float away = Director::shared().getWinSizeInPixels().width;

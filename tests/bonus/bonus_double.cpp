@@ -257,6 +257,47 @@ TEST_F(DoubleUp, TwoFingersOnARetryTheGemsDoNotCoverOpenOneGemShop) {
     EXPECT_NE(lostPanel(layer), nullptr);
 }
 
+TEST_F(DoubleUp, TwoFingersOnTheWinPopupsBackButtonBringTheMachineBackOnce) {
+    set("level", 30); // every line open
+    ASSERT_TRUE(enterMachine(5));
+    for (int i = 0; i < 30; ++i) // every line
+        game->menuActionLinePlus(nullptr);
+    ASSERT_GT(game->getLines(), 10);
+    // The spin takes every coin and wins 12 (three 1s on a line); doubled once, the win leaves too few
+    // coins for the next automatic spin.
+    set("coins", (int64_t)game->getLines() * game->getBet());
+    control([&](slotserver::Admin& a, std::string* e) {
+        return a.nextSpin(5, {2, 1, 3, 2, 1, 4, 3, 1, 5, 4, 9, 6, 5, 2, 7}, e);
+    });
+    game->menuActionAutoSpin(nullptr);
+    ASSERT_TRUE(waitFor([&] { return game->getSlotPanel()->isResultReady(); }));
+    ASSERT_TRUE(runUntil([&] { return offered(); }, 12));
+    ASSERT_EQ(game->getSlotResult()->totalScore, 12);
+    tapNode(game->getDoubleButton());
+    DoubleGameLayer* layer = miniGame<DoubleGameLayer>();
+    ASSERT_NE(layer, nullptr);
+    runFor(1.0f);
+    guess(layer, false, true);
+    tapNode(button(layer, DoubleGameLayer::kTagTakeWin));
+    engine::Node* popup = layer->contentNode->getChildByTag(DoubleGameLayer::kTagWinPopup);
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(waitFor([&] { return popup->getChildByTag(DoubleGameLayer::kTagBackButton) != nullptr; }));
+    runFor(1.5f);
+    ASSERT_LT(StaticVars::s_userPacket->coins, game->getLines() * game->getBet());
+
+    // Both taps complete in the same frame; their callbacks run together in the next one.
+    engine::Node* back = popup->getChildByTag(DoubleGameLayer::kTagBackButton);
+    const engine::Size s = back->getContentSize();
+    const engine::Vec2 at = back->convertToWorldSpace({s.width / 2, s.height / 2});
+    tap(at.x, at.y, 0);
+    tap(at.x, at.y, 1);
+    frames(2);
+    EXPECT_TRUE(machineIsBack());
+    runFor(3.0f);
+    EXPECT_FALSE(game->isAutoSpinOn());
+    EXPECT_EQ(childrenOf<ShopLayer>(game).size(), 1u) << "one coin shop";
+}
+
 TEST_F(DoubleUp, ALostCardOffersARetryForGemsAndGivingUpReportsTheLoss) {
     set("gems", 120); // the first four retries exactly
     DoubleGameLayer* layer = start();
