@@ -736,9 +736,10 @@ void MainScene::goGameScene(int themeId) {
         return;
     }
     if (giftInboxId < 0) {
-        if (m_collectRequest) {
+        if (m_collectRequest || getChildByTag(kTagBonusWheel)) {
             // The reply is dropped once the lobby has gone: the service would have paid the bonus and
-            // restarted its timer, and the session would still show neither. The machine opens after it.
+            // restarted its timer, and the session would still show neither. The machine opens after it,
+            // and after the bonus wheel (a download can end while it turns), once the wheel is closed.
             m_machineAfterCollection = themeId;
             if (buttons)
                 buttons->setEnable(false);
@@ -1055,6 +1056,11 @@ void MainScene::onResponse_CollectBonus(ResponseData* response) {
     }
     releaseResponseData(response);
     openMachineAfterCollection();
+}
+
+void MainScene::wheelClosed() {
+    if (!m_collectRequest)
+        openMachineAfterCollection();
 }
 
 void MainScene::openMachineAfterCollection() {

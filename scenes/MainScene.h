@@ -73,6 +73,9 @@ public:
     // Sends the collection of `coins` (200, or the wheel's prize), answered in onResponse_CollectBonus.
     void requestCollectBonus(int coins);
     void onResponse_CollectBonus(ResponseData* response);
+    // The bonus wheel has been closed: a machine chosen while it was open opens now (or once the
+    // collection's reply is in).
+    void wheelClosed();
     // The social overlay hands over a free-spin gift: the player chooses a machine for it.
     void onGiftAllowed(int inboxId);
     void onResponse_AllowGift(ResponseData* response);

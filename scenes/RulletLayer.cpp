@@ -203,5 +203,9 @@ void RulletLayer::showReward() {
 }
 
 void RulletLayer::close(Ref*) {
+    RefPtr<MainScene> scene(lobby.get());
+    const bool open = getParent() != nullptr;
     removeFromParentAndCleanup(true);
+    if (scene && open)
+        scene->wheelClosed();
 }

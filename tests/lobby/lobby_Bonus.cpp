@@ -249,6 +249,36 @@ TEST_F(Bonus, FiveCollectionsThenTheWheelWhosePrizeIsCreditedAndResetsTheCount) 
     EXPECT_FALSE(bonus()->isEnable());
 }
 
+TEST_F(Bonus, AMachineWhoseDownloadEndsWhileTheWheelIsOpenOpensOnceTheWheelIsClosed) {
+    set("level", 21);
+    set("collect_count", 5);
+    set("bonus_date", 0);
+    ASSERT_NE(openLobby(), nullptr);
+    const int before = coins();
+    // Machine 7 is not in the package: a tap downloads it, and the wheel is opened meanwhile.
+    tapMachine(7);
+    ASSERT_NE(item(7)->getChildByTag(kTagDownloadBar), nullptr);
+    tapAt(kBonusButton);
+    ASSERT_NE(wheel(), nullptr);
+    frames(60);
+    engine::Random::shared().script({0, 1, 12345}); // 3000
+    tapAt(kWheelCentre);
+    engine::Random::shared().clearScript();
+    ASSERT_TRUE(wheel()->getIsSpinning());
+    // The download ends while the disc turns: the wheel stays, turns to its end and pays its prize.
+    ASSERT_TRUE(runUntil([&] { return !lobby() || !item(7)->getChildByTag(kTagDownloadBar); }, 5));
+    ASSERT_EQ(screenClass(), "MainScene");
+    ASSERT_TRUE(runUntil([&] { return !lobby() || coins() == before + 3000; }, 15));
+    ASSERT_EQ(screenClass(), "MainScene");
+    frames(120);
+    ASSERT_NE(wheel(), nullptr);
+    EXPECT_EQ(framed(wheel(), "rullet_3000.png").size(), 1u);
+    // Closed, the wheel gives way to the machine.
+    tapAt(worldPosition(framed(wheel(), "btn_common_back.png")[0]));
+    ASSERT_TRUE(runUntil([&] { return screenClass() == "GameScene"; }, 2));
+    EXPECT_EQ(coins(), before + 3000);
+}
+
 TEST_F(Bonus, AWheelWhosePrizeIsRefusedShowsItsCardAndTheWheelCanBeSpunAgain) {
     set("collect_count", 5);
     set("bonus_date", 0);
