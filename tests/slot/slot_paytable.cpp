@@ -139,6 +139,34 @@ TEST_F(Paytable, TheRulesPageShowsThePatternOfTheMachinesLineLimit) {
     EXPECT_TRUE(shown);
 }
 
+TEST_F(Paytable, TheRulesTextsStayClearOfThePatternPicture) {
+    for (int lines : {1, 20, 30}) {
+        machine(3).themeLimitLine = lines;
+        PayoutLayer* table = openTable(3);
+        ASSERT_TRUE(table);
+        table->menuActionRight(nullptr);
+        table->menuActionRight(nullptr);
+        ASSERT_EQ(table->getPage(), 4);
+        engine::Texture2D* pattern =
+            engine::TextureCache::shared().addImage("patterns_" + std::to_string(lines) + ".png");
+        engine::Rect picture;
+        std::vector<engine::LabelTTF*> labels;
+        for (engine::Node* n : table->getPageItems()) {
+            if (auto* label = dynamic_cast<engine::LabelTTF*>(n))
+                labels.push_back(label);
+            else if (auto* s = dynamic_cast<engine::Sprite*>(n); s && s->getTexture() == pattern)
+                picture = s->boundingBox();
+        }
+        ASSERT_GT(picture.size.width, 0) << lines;
+        ASSERT_EQ(labels.size(), 4u);
+        for (engine::LabelTTF* label : labels)
+            EXPECT_FALSE(label->boundingBox().intersectsRect(picture))
+                << lines << " lines: \"" << label->getString() << "\" runs under the pattern";
+        table->menuActionClose(nullptr);
+        frame();
+    }
+}
+
 TEST_F(Paytable, TheMachineUnderneathGetsNoTouchUntilTheTableCloses) {
     PayoutLayer* table = openTable(3);
     ASSERT_TRUE(table);
