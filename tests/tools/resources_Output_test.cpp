@@ -672,6 +672,30 @@ TEST_F(GeneratedResources, WheelDiscShowsEachPrizeWhereItsStopAnglesAre) {
     }
 }
 
+TEST_F(GeneratedResources, LevelStarLeavesItsMiddleToTheLevelNumber) {
+    // The lobby and the machine write the player's level across the star's middle.
+    const assetgen::Entry* star = nullptr;
+    for (const auto& e : manifest().entries)
+        star = e.name == "level_star.png" ? &e : star;
+    ASSERT_TRUE(star);
+    const assetgen::Sheet* sheet = manifest().findSheet(star->place);
+    ASSERT_TRUE(sheet);
+    Plist root = parsePlist(*readPlaced(sheet->place, sheet->plistName()));
+    Surface tex = loadImage(*readPlaced(sheet->place, sheet->texture));
+    ASSERT_TRUE(root && tex);
+    plist_t f = plist_dict_get_item(plist_dict_get_item(root.get(), "frames"), "level_star.png");
+    int x, y, w, h;
+    ASSERT_TRUE(parseRect(stringValue(plist_dict_get_item(f, "frame")), &x, &y, &w, &h));
+    const Pixel face = pixelAt(tex.get(), x + w / 2, y + h / 2 - h / 5); // up the top point
+    int marked = 0;
+    for (int dy = -h / 8; dy <= h / 8; ++dy)
+        for (int dx = -w / 8; dx <= w / 8; ++dx) {
+            Pixel p = pixelAt(tex.get(), x + w / 2 + dx, y + h / 2 + dy);
+            marked += std::abs(p.r - face.r) + std::abs(p.g - face.g) + std::abs(p.b - face.b) > 30;
+        }
+    EXPECT_EQ(marked, 0) << "pixels of a word under the level number";
+}
+
 TEST_F(GeneratedResources, GenerationIsDeterministic) {
     fs::path out = fs::temp_directory_path() / ("assetgen_again_" + std::to_string(::getpid()));
     std::string cmd = std::string(SLOT_BIN_DIR) + "/assetgen --manifest " + SLOT_ASSET_MANIFEST + " --out " +
