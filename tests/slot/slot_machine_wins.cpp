@@ -383,6 +383,15 @@ TEST_F(Wins, ExperienceFillsItsBarAndALevelUpShowsItsPopupThenTheUnlock) {
             play11 = b;
     ASSERT_TRUE(play11); // tagged with the machine's index
     EXPECT_EQ(popups[0]->getZOrder(), 100);
+    // The machine's picture on the unlock popup ends above its two buttons.
+    engine::Node* unlockPanel = play11->getParent();
+    engine::Node* picture = nullptr;
+    for (auto& child : unlockPanel->getChildren())
+        if (!dynamic_cast<KvButtonSprite*>(child.get()))
+            picture = child.get();
+    ASSERT_TRUE(picture);
+    for (KvButtonSprite* b : all<KvButtonSprite>(unlockPanel))
+        EXPECT_FALSE(picture->boundingBox().intersectsRect(b->boundingBox())) << b->getTag();
 
     // The next spin closes the level-up popup, the one after it the unlock popup.
     engine::RefPtr<engine::Node> first = popups[0], second = popups[1];
