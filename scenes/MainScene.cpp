@@ -1666,12 +1666,16 @@ void MainScene::menuActionSetting(Ref*) {
         addOverlay(SettingLayer::create());
 }
 
+// A second shop, made by a press taken in with the first (two taps in one frame), would stack on the
+// first, and its close would seem to do nothing: one is enough.
 void MainScene::menuActionBuyCoins(Ref*) {
-    addOverlay(ShopLayer::create(kShopTabCoins));
+    if (!holdsChildOf<ShopLayer>(this))
+        addOverlay(ShopLayer::create(kShopTabCoins));
 }
 
 void MainScene::menuActionBuyGems(Ref*) {
-    addOverlay(ShopLayer::create(kShopTabGems));
+    if (!holdsChildOf<ShopLayer>(this))
+        addOverlay(ShopLayer::create(kShopTabGems));
 }
 
 void MainScene::showGameList(Ref*) {

@@ -111,6 +111,9 @@ TEST_F(LobbyOpeners, TwoTapsTakenInTogetherOpenOneOverlayThatOneCloseCloses) {
         {"btn_setting.png", nullptr, true, "SettingLayer"},
         {"btn_earn_coin.png", nullptr, true, "ModalLayer"},
         {"btn_earn_coin.png", "btn_collect_gift.png", true, "SocialLayer"},
+        {"btn_buy.png", nullptr, true, "ShopLayer"},
+        {"btn_gem_plus.png", nullptr, true, "ShopLayer"},
+        {"btn_earn_coin.png", "btn_buycoin.png", true, "ShopLayer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.button) + " " + (c.popupButton ? c.popupButton : "") +
