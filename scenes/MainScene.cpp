@@ -1679,6 +1679,10 @@ void MainScene::menuActionBuyGems(Ref*) {
 }
 
 void MainScene::showGameList(Ref*) {
+    // A press taken in with the first (two taps in one frame) would stack a second list, with a
+    // request of its own, on the first: the first one's close would seem to do nothing.
+    if (holdsChildOf<KvGameList>(contentNode.get()))
+        return;
     VelLibController* host = VelLibController::sharedController();
     const GameConfig& config = GameConfig::current();
     KvGameList* list = KvGameList::create(

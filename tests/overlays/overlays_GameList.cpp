@@ -41,6 +41,12 @@ protected:
                 return b;
         return nullptr;
     }
+    // Two fingers on the node, both taken in within one frame.
+    void tapTwice(Node* node) {
+        const Vec2 at = designPosition(node);
+        tap(at.x, at.y, 0);
+        tap(at.x, at.y, 1);
+    }
     std::vector<std::string> appCalls() {
         std::vector<std::string> out;
         for (const std::string& c : hostCalls())
@@ -163,6 +169,31 @@ TEST_F(LobbyGameList, InstallOpensTheStorePageOnceTheReportHasEnded) {
     const auto reports = service.seen("/promo/promotion/setPromotionGame");
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].payload, "device-0042::889987969::302");
+}
+
+// Two taps on the lobby's game-list button taken in within one frame (a frame held up) open one list,
+// which one close takes away.
+TEST_F(LobbyGameList, TwoTapsOnTheGameListButtonInOneFrameOpenOneList) {
+    MainScene* lobby = openLobby();
+    ASSERT_NE(lobby, nullptr);
+    useFakeGameService();
+    service.reply("/promo/promotion/getGameList", kList);
+    frames(30);
+    std::vector<Node*> opener = find(lobby, [](Node* n) {
+        auto* b = dynamic_cast<KvButtonSprite*>(n);
+        return b && b->getTexture() && b->getTexture()->getKey().find("btn_gamelist") != std::string::npos;
+    });
+    ASSERT_EQ(opener.size(), 1u);
+    tapTwice(opener[0]);
+    frames(2);
+    auto lists = [&] { return find(lobby, [](Node* n) { return dynamic_cast<KvGameList*>(n) != nullptr; }); };
+    ASSERT_EQ(lists().size(), 1u);
+    auto* list = static_cast<KvGameList*>(lists()[0]);
+    ASSERT_TRUE(runUntil([&] { return list->getListView() != nullptr; }));
+    EXPECT_EQ(service.seen("/promo/promotion/getGameList").size(), 1u);
+    list->menuActionClose(nullptr);
+    frame();
+    EXPECT_TRUE(lists().empty());
 }
 
 } // namespace
