@@ -340,6 +340,10 @@ void ShopLayer::didPurchased(Ref* result) {
 }
 
 void ShopLayer::menuActionClose(KvButtonSprite*) {
+    // A close taken in with the buy press (two fingers, or a frame held up) comes after the purchase
+    // went out: the shop stays for the store's answer, which alone credits the pack on the screen.
+    if (m_purchasing)
+        return;
     removeFromParentAndCleanup(true);
 }
 

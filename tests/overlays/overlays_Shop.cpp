@@ -263,4 +263,49 @@ TEST_F(Shop, PurchaseWaitsForTheHostAndRefreshesTheLobby) {
     }
 }
 
+// Buy and close taken in within one frame (two fingers, or a frame held up): buy first, the shop stays
+// open until the store has answered, and the pack it credits shows on the lobby; close first, the shop
+// goes and buys nothing.
+TEST_F(Shop, CloseTakenInWithBuyWaitsForThePurchase) {
+    for (const bool closeFirst : {false, true}) {
+        SCOPED_TRACE(closeFirst ? "close first" : "buy first");
+        MainScene* lobby = openLobby();
+        ASSERT_NE(lobby, nullptr);
+        useFakeGameService();
+        service.reply(kShopPath, kProducts);
+        lobby->menuActionBuyCoins(nullptr);
+        auto* shop = first<ShopLayer>();
+        ASSERT_NE(shop, nullptr);
+        ASSERT_TRUE(runUntil([&] { return !shop->productRows.empty(); }));
+        frames(30);
+        const int userId = StaticVars::s_userPacket->userId;
+        hostCalls();
+        const Vec2 buy = worldPosition(button(shop, 5010));
+        const Vec2 close = worldPosition(button(shop, 5011));
+        if (closeFirst)
+            tap(close.x, close.y, 1);
+        tap(buy.x, buy.y, 0);
+        if (!closeFirst)
+            tap(close.x, close.y, 1);
+        frames(2);
+        const std::vector<std::string> calls = hostCalls();
+        if (closeFirst) {
+            // The close came first: the shop went, and its buy press with it.
+            EXPECT_TRUE(calls.empty());
+            EXPECT_EQ(first<ShopLayer>(), nullptr);
+            continue;
+        }
+        EXPECT_EQ(calls, std::vector<std::string>{"purchase(coins.small|" + std::to_string(userId) + ")"});
+        ASSERT_EQ(first<ShopLayer>(), shop) << "the shop closed with its purchase out";
+        answerPurchase(R"({"result_packet":{"status":0,"message":""},"user_packet":{"user_id":")" +
+                       std::to_string(userId) + R"(","coins":"1750321","gems":"7"}})");
+        frames(2);
+        EXPECT_EQ(StaticVars::s_userPacket->coins, 1750321);
+        EXPECT_EQ(lobby->coinLabel->getString(), toScoreString(1750321));
+        EXPECT_FALSE(shop->indicator->isVisible());
+        tapNode(button(shop, 5011));
+        EXPECT_EQ(first<ShopLayer>(), nullptr);
+    }
+}
+
 } // namespace
