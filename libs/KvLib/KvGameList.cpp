@@ -326,6 +326,13 @@ void KvGameList::menuActionInstall(Ref* button) {
     auto* node = dynamic_cast<Node*>(button);
     if (!node || node->getTag() < 0 || static_cast<size_t>(node->getTag()) >= games.size())
         return;
+    // One report at a time per game: a second press taken in with the first (two fingers in one frame)
+    // or made while the report is out would send another and open the store page once more.
+    auto* pressed = dynamic_cast<KvButtonSprite*>(button);
+    if (pressed && !pressed->isEnable())
+        return;
+    if (pressed)
+        pressed->setEnable(false);
     const KvGameListPacket& game = *games[static_cast<size_t>(node->getTag())];
     selectedUrl = game.downloadUrl;
     // The store page opens once the report has ended, whether or not it reached the service.
@@ -335,10 +342,19 @@ void KvGameList::menuActionInstall(Ref* button) {
 }
 
 void KvGameList::moveToStore(Ref* object) {
-    if (auto* download = dynamic_cast<KvURL*>(object))
-        runCallback(installCallback, download->userObject.get());
+    auto* download = dynamic_cast<KvURL*>(object);
+    if (!download)
+        return;
+    if (auto* pressed = dynamic_cast<KvButtonSprite*>(download->userObject.get()))
+        pressed->setEnable(true);
+    runCallback(installCallback, download->userObject.get());
 }
 
 void KvGameList::menuActionPlay(Ref* button) {
+    // Two fingers on play buttons taken in within one frame start one game, once.
+    const uint64_t frame = Director::shared().getTotalFrames() + 1;
+    if (frame == playFrame)
+        return;
+    playFrame = frame;
     runCallback(playCallback, button);
 }

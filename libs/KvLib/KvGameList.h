@@ -74,4 +74,5 @@ private:
     void runCallback(const KvButtonCallback& callback, engine::Ref* button);
 
     engine::RefPtr<KvScrollView> listView;
+    uint64_t playFrame = 0; // the frame of the last play press, plus one; 0: none yet
 };

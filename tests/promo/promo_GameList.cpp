@@ -406,6 +406,39 @@ TEST_F(GameList, PlayGoesToTheOwnerAtOnceAndClosingGivesTheScreenItsTouchesBack)
     EXPECT_EQ(below, 1);
 }
 
+// Two fingers on a row's button taken in within one frame act once: one game started, or one report
+// and one store page; so does another press of install while its report is out. Afterwards both
+// buttons work again.
+TEST_F(GameList, TwoPressesTogetherOrDuringTheReportActOnce) {
+    replyWith("/promotion/getGameList", 200, reply(0, game("101", true) + "," + game("102", false)));
+    replyHeld("/promotion/setPromotionGame", "{}");
+    KvGameList* list = open();
+    auto twice = [&](Node* b) {
+        const Vec2 at = b->getParent()->convertToWorldSpace(b->getPosition());
+        tap(at.x, at.y, 0);
+        tap(at.x, at.y, 1);
+        frame();
+    };
+    twice(buttonOf(rows(list)[0]));
+    EXPECT_EQ(owner->calls, std::vector<std::string>{"play 101"});
+    tapNode(buttonOf(rows(list)[0]));
+    EXPECT_EQ(owner->calls, (std::vector<std::string>{"play 101", "play 101"}));
+
+    owner->calls.clear();
+    twice(buttonOf(rows(list)[1]));
+    ASSERT_TRUE(runUntil([&] { return server.gate().arrived() >= 1; }));
+    tapNode(buttonOf(rows(list)[1]));
+    frames(10);
+    server.gate().open();
+    ASSERT_TRUE(runUntil([&] { return settled() && !owner->calls.empty(); }));
+    frames(3);
+    EXPECT_EQ(seen("/promotion/setPromotionGame").size(), 1u);
+    EXPECT_EQ(owner->calls, std::vector<std::string>{"install 102"});
+    tapNode(buttonOf(rows(list)[1]));
+    ASSERT_TRUE(runUntil([&] { return settled() && owner->calls.size() == 2; }));
+    EXPECT_EQ(seen("/promotion/setPromotionGame").size(), 2u);
+}
+
 TEST_F(GameList, PortraitUsesItsOwnPicturesListAndFonts) {
     replyWith("/promotion/getGameList", 200, reply(0, game("101", true) + "," + game("102", false)));
     KvGameList* list = open(KvOrientation::OrientationPortrait);
