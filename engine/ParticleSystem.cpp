@@ -253,7 +253,7 @@ void ParticleSystem::setTexture(Texture2D* texture) {
 }
 
 float ParticleSystem::random11() {
-    return static_cast<float>(Random::shared().uniform() * 2.0 - 1.0);
+    return static_cast<float>(Random::effects().uniform() * 2.0 - 1.0);
 }
 
 void ParticleSystem::stopSystem() {

@@ -7,6 +7,11 @@ Random& Random::shared() {
     return r;
 }
 
+Random& Random::effects() {
+    static Random r;
+    return r;
+}
+
 uint32_t Random::next() {
     if (!m_scripted.empty()) {
         uint32_t v = m_scripted.front();

@@ -12,6 +12,10 @@ namespace engine {
 class Random {
 public:
     static Random& shared();
+    // A source of its own for what only looks random (particles, sparkles), drawn as often as frames
+    // run: the game's draws then depend on the seed and the player alone, not on how many frames a
+    // reply took to come.
+    static Random& effects();
 
     uint32_t next();    // 0 .. 2^31 - 1, like the C library's rand()
     double uniform();   // [0, 1)

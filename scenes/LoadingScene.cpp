@@ -339,8 +339,8 @@ void LoadingScene::runEffect(float) {
         Sprite* s = Sprite::createWithSpriteFrameName(kSparkleFrame);
         if (!s)
             return;
-        const auto x = static_cast<float>(Random::shared().next() % static_cast<uint32_t>(designWidth));
-        const auto y = static_cast<float>(Random::shared().next() % static_cast<uint32_t>(designHeight));
+        const auto x = static_cast<float>(Random::effects().next() % static_cast<uint32_t>(designWidth));
+        const auto y = static_cast<float>(Random::effects().next() % static_cast<uint32_t>(designHeight));
         s->setPosition(Vec2{x, y});
         s->setOpacity(0);
         contentNode->addChild(s, kSparkleZ);

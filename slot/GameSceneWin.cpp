@@ -372,8 +372,8 @@ void bigWinEffect(engine::Node* content, GameScene* scene, const char* title) {
         if (!sparkle)
             break;
         const uint32_t w = std::max(1u, uint32_t(size.width)), h = std::max(1u, uint32_t(size.height));
-        sparkle->setPosition(float(engine::Random::shared().next() % w),
-                             float(engine::Random::shared().next() % h));
+        sparkle->setPosition(float(engine::Random::effects().next() % w),
+                             float(engine::Random::effects().next() % h));
         panel->addChild(sparkle);
         sparkle->runAction(engine::Sequence::create({
             engine::DelayTime::create(kSparkleStagger * float(i)),

@@ -40,7 +40,7 @@ protected:
 
 TEST_F(Particles, EmitsAtItsRateAndRemovesItselfWhenFinished) {
     writeFile("fx.plist", particlePlist(""));
-    Random::shared().scriptUniform(std::vector<double>(200, 0.5)); // every variance draw lands on 0
+    Random::effects().scriptUniform(std::vector<double>(200, 0.5)); // every variance draw lands on 0
     auto* scene = Scene::create();
     Director::shared().runWithScene(scene);
     auto* fx = ParticleSystem::create("fx.plist");
@@ -75,9 +75,26 @@ TEST_F(Particles, EmitsAtItsRateAndRemovesItselfWhenFinished) {
     EXPECT_FALSE(alive); // gone once nothing holds it
 }
 
+TEST_F(Particles, DrawNothingFromTheGamesRandomSource) {
+    // However many frames a system runs (a reply can take few or many), the game's next draw is the one
+    // its seed gives.
+    writeFile("fx.plist", particlePlist(""));
+    Random::shared().seed(7);
+    const uint32_t expected = Random::shared().next();
+    Random::shared().seed(7);
+    auto* scene = Scene::create();
+    Director::shared().runWithScene(scene);
+    auto* fx = ParticleSystem::create("fx.plist");
+    ASSERT_TRUE(fx);
+    scene->addChild(fx);
+    frames(6, 0.125f);
+    ASSERT_GT(fx->getParticleCount(), 0u);
+    EXPECT_EQ(Random::shared().next(), expected);
+}
+
 TEST_F(Particles, VariancesUseTheRandomSource) {
     writeFile("fx.plist", particlePlist("<key>duration</key><real>-1</real>"));
-    Random::shared().scriptUniform(std::vector<double>(5000, 1.0)); // every draw at its top: +variance
+    Random::effects().scriptUniform(std::vector<double>(5000, 1.0)); // every draw at its top: +variance
     RefPtr<ParticleSystem> fx = ParticleSystem::create("fx.plist");
     ASSERT_TRUE(fx);
     auto* scene = Scene::create();
@@ -107,7 +124,7 @@ TEST_F(Particles, VariancesUseTheRandomSource) {
 TEST_F(Particles, FileSourcePositionPlacesTheEmitterAndFreeParticlesStayWhereTheyWereBorn) {
     writeFile("fx.plist", particlePlist("<key>sourcePositionx</key><real>160</real>"
                                         "<key>sourcePositiony</key><real>240</real>"));
-    Random::shared().scriptUniform(std::vector<double>(200, 0.5));
+    Random::effects().scriptUniform(std::vector<double>(200, 0.5));
     auto* scene = Scene::create();
     Director::shared().runWithScene(scene);
     auto* fx = ParticleSystem::create("fx.plist");
