@@ -156,6 +156,8 @@ TEST_F(LobbyOpeners, TwoTapsTakenInTogetherOpenOneOverlayThatOneCloseCloses) {
             EXPECT_TRUE(runUntil([&] { return social->listView != nullptr; })) << "its tab was not built";
             EXPECT_FALSE(social->indicator && social->indicator->isVisible());
         }
+        // The shop builds its panel again when its products come: the close to tap is the one after.
+        EXPECT_TRUE(runUntil([] { return KvHttpTransport::runningExchanges() == 0; }));
         frames(30);
         std::vector<KvButtonSprite*> close = buttons(opened()[0], "btn_close.png");
         ASSERT_EQ(close.size(), 1u);
