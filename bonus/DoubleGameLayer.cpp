@@ -471,9 +471,8 @@ void DoubleGameLayer::again(KvButtonSprite* button) {
 
 void DoubleGameLayer::openGemShop() {
     // Two fingers can complete taps on the retry in one frame: one shop over the lost popup.
-    for (const auto& child : getChildren())
-        if (dynamic_cast<ShopLayer*>(child.get()))
-            return;
+    if (hasChildOfClass<ShopLayer>())
+        return;
     if (ShopLayer* shop = ShopLayer::create(kShopTabGems))
         addChild(shop, kZPopup);
 }

@@ -42,6 +42,13 @@ public:
     const std::vector<RefPtr<Node>>& getChildren() const { return m_children; }
     size_t getChildrenCount() const { return m_children.size(); }
     Node* getChildByTag(int tag) const;
+    // Whether one of the children is a T (an overlay of that kind already open on a screen, say).
+    template <class T> bool hasChildOfClass() const {
+        for (const auto& child : m_children)
+            if (dynamic_cast<const T*>(child.get()))
+                return true;
+        return false;
+    }
     virtual void removeChild(Node* child, bool cleanup = true);
     void removeChildByTag(int tag, bool cleanup = true);
     virtual void removeAllChildrenWithCleanup(bool cleanup);

@@ -277,14 +277,6 @@ constexpr const char* kLeaderLevelFormat = "Lv. %d";
 
 // ---- Earn-coins and connect popups ---------------------------------------------------------------------
 
-// Whether one of the node's children is a T (an overlay already open on the lobby).
-template <class T> bool holdsChildOf(const Node* parent) {
-    for (const auto& child : parent->getChildren())
-        if (dynamic_cast<const T*>(child.get()))
-            return true;
-    return false;
-}
-
 constexpr const char* kEarnCoinBackground = "earncoin_bg.png";
 constexpr Vec2 kEarnCoinClose{611, 499};
 struct EarnCoinRow {
@@ -1644,7 +1636,7 @@ void MainScene::menuActionSocial(Ref*) {
     }
     // Made a second time by a press taken in with the first (two taps in one frame), the screen would
     // cancel the first one's request, which would then stay under it, empty and busy for ever.
-    if (!holdsChildOf<SocialLayer>(this))
+    if (!hasChildOfClass<SocialLayer>())
         addOverlay(SocialLayer::create(kTagSocialTabFriends));
 }
 
@@ -1653,7 +1645,7 @@ void MainScene::menuActionEarnCoin_gift(Ref*) {
         openConnectPopup();
         return;
     }
-    if (!holdsChildOf<SocialLayer>(this))
+    if (!hasChildOfClass<SocialLayer>())
         addOverlay(SocialLayer::create(kTagSocialTabInbox));
 }
 
@@ -1662,26 +1654,26 @@ void MainScene::menuActionEarnCoin_buy(Ref* button) {
 }
 
 void MainScene::menuActionSetting(Ref*) {
-    if (!holdsChildOf<SettingLayer>(this))
+    if (!hasChildOfClass<SettingLayer>())
         addOverlay(SettingLayer::create());
 }
 
 // A second shop, made by a press taken in with the first (two taps in one frame), would stack on the
 // first, and its close would seem to do nothing: one is enough.
 void MainScene::menuActionBuyCoins(Ref*) {
-    if (!holdsChildOf<ShopLayer>(this))
+    if (!hasChildOfClass<ShopLayer>())
         addOverlay(ShopLayer::create(kShopTabCoins));
 }
 
 void MainScene::menuActionBuyGems(Ref*) {
-    if (!holdsChildOf<ShopLayer>(this))
+    if (!hasChildOfClass<ShopLayer>())
         addOverlay(ShopLayer::create(kShopTabGems));
 }
 
 void MainScene::showGameList(Ref*) {
     // A press taken in with the first (two taps in one frame) would stack a second list, with a
     // request of its own, on the first: the first one's close would seem to do nothing.
-    if (holdsChildOf<KvGameList>(contentNode.get()))
+    if (contentNode->hasChildOfClass<KvGameList>())
         return;
     VelLibController* host = VelLibController::sharedController();
     const GameConfig& config = GameConfig::current();

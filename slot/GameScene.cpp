@@ -617,39 +617,32 @@ void GameScene::goMainScene() {
         engine::Director::shared().replaceScene(lobby);
 }
 
-template <class Overlay> bool GameScene::hasOverlay() const {
-    for (const auto& child : getChildren())
-        if (dynamic_cast<const Overlay*>(child.get()))
-            return true;
-    return false;
-}
-
 // Two presses taken in within one frame (two fingers, or a frame held up), or a spin the coins cannot
 // pay while the shop is open, would stack a second overlay of the kind over the first: one is enough.
 
 void GameScene::menuActionPayout(engine::Ref*) {
-    if (hasOverlay<PayoutLayer>())
+    if (hasChildOfClass<PayoutLayer>())
         return;
     if (PayoutLayer* table = PayoutLayer::create(this))
         addChild(table);
 }
 
 void GameScene::menuActionSetting(engine::Ref*) {
-    if (hasOverlay<SettingLayer>())
+    if (hasChildOfClass<SettingLayer>())
         return;
     if (engine::Node* settings = ScreenLinks::settingLayer())
         addChild(settings, kZOrderOverlay);
 }
 
 void GameScene::menuActionBuyCoins(engine::Ref*) {
-    if (hasOverlay<ShopLayer>())
+    if (hasChildOfClass<ShopLayer>())
         return;
     if (engine::Node* shop = ScreenLinks::shopLayer(kShopTabCoins))
         addChild(shop, kZOrderOverlay);
 }
 
 void GameScene::menuActionBuyGems(engine::Ref*) {
-    if (hasOverlay<ShopLayer>())
+    if (hasChildOfClass<ShopLayer>())
         return;
     if (engine::Node* shop = ScreenLinks::shopLayer(kShopTabGems))
         addChild(shop, kZOrderOverlay);

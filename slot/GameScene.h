@@ -152,8 +152,6 @@ private:
     static const ButtonSpec kDoubleButton;
 
     KvButtonSprite* addButton(const ButtonSpec& spec);
-    // Whether an overlay of this class (the pay table, the settings, a shop) is open on the machine.
-    template <class Overlay> bool hasOverlay() const;
     // A button answers when its finger lifts, and a frame later: a tap begun while the control was on
     // can end after a spin has turned it off, and another finger's tap can end in the frame that starts
     // the spin. Such a press does nothing.
