@@ -245,13 +245,17 @@ std::string EncryptUtil::base64_decode(std::string_view text) {
 }
 
 std::string EncryptUtil::Encrypt(std::string_view text) {
-    const GameConfig& config = GameConfig::current();
-    return Encrypt(text, config.cipherKey, config.cipherIv);
+    const GameConfig::CipherKeys keys = GameConfig::cipherKeys();
+    if (!keys.usable)
+        return {};
+    return Encrypt(text, {keys.key.data(), keys.key.size()}, {keys.iv.data(), keys.iv.size()});
 }
 
 std::string EncryptUtil::Decrypt(std::string_view hex) {
-    const GameConfig& config = GameConfig::current();
-    return Decrypt(hex, config.cipherKey, config.cipherIv);
+    const GameConfig::CipherKeys keys = GameConfig::cipherKeys();
+    if (!keys.usable)
+        return {};
+    return Decrypt(hex, {keys.key.data(), keys.key.size()}, {keys.iv.data(), keys.iv.size()});
 }
 
 std::string EncryptUtil::Encrypt(std::string_view text, std::string_view key, std::string_view iv) {

@@ -6,9 +6,9 @@
 
 // The request payload codec: Base64 text, upper-case hex, AES-128-CBC with zero padding.
 //
-// Encrypt/Decrypt without a key use the cipher key and vector of GameConfig::current(); the overloads
-// with an explicit key and vector serve the tools and the reference service. A key or vector that is
-// not exactly 16 bytes gives the empty text. Every call keys its own cipher, so all of this is
+// Encrypt/Decrypt without a key use the cipher key and vector in force (GameConfig::cipherKeys());
+// the overloads with an explicit key and vector serve the tools and the reference service. A key or
+// vector that is not exactly 16 bytes gives the empty text. Every call keys its own cipher, so all of this is
 // re-entrant.
 class EncryptUtil {
 public:

@@ -3,6 +3,7 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -168,6 +169,19 @@ const GameConfig& GameConfig::current() {
         }
     }
     return storage();
+}
+
+GameConfig::CipherKeys GameConfig::cipherKeys() {
+    current(); // loaded on first use
+    CipherKeys keys;
+    std::lock_guard lock(g_mutex);
+    const GameConfig& c = storage();
+    if (c.cipherKey.size() != kCipherBytes || c.cipherIv.size() != kCipherBytes)
+        return keys;
+    std::copy(c.cipherKey.begin(), c.cipherKey.end(), keys.key.begin());
+    std::copy(c.cipherIv.begin(), c.cipherIv.end(), keys.iv.begin());
+    keys.usable = true;
+    return keys;
 }
 
 bool GameConfig::load(const std::string& path, std::string* error) {

@@ -49,10 +49,21 @@ struct GameConfig {
     // goes to standard error and every member keeps its default (so the cipher key is empty and the
     // payload codec refuses to work rather than use a made-up key).
     static const GameConfig& current();
+    // The cipher key and vector in force, copied under the configuration's lock: the payload codec
+    // takes them through here, so a thread that enciphers or deciphers (the transport's, a test
+    // service's) never reads them while a load replaces them. usable is false unless both are exactly
+    // kCipherBytes long.
+    struct CipherKeys {
+        std::array<char, kCipherBytes> key{};
+        std::array<char, kCipherBytes> iv{};
+        bool usable = false;
+    };
+    static CipherKeys cipherKeys();
     // Reads the file and, when it is valid, makes it the configuration in force. On failure the current
-    // configuration is unchanged and *error (if given) says why. For start-up and tests only,
-    // while no other thread uses the codec: the values are replaced in place, so a reference from
-    // current() held across a load sees the new ones.
+    // configuration is unchanged and *error (if given) says why. For start-up and tests: the values are
+    // replaced in place, so a reference from current() held across a load sees the new ones, and only
+    // the main thread may read current() while a load can happen (the codec's keys are safe, see
+    // cipherKeys()).
     static bool load(const std::string& path, std::string* error = nullptr);
     // Parses a file without touching the configuration in force.
     static bool parseFile(const std::string& path, GameConfig* out, std::string* error);
