@@ -158,7 +158,7 @@ TEST_F(Purchase, AForgedReceiptCreditsNothingAndTheShopOnlyGivesItsButtonsBack) 
         return r;
     };
     // The biggest pack, vouched for by the signature of the smallest, or by a key the store never had.
-    slotserver::SignedReceipt altered = slotserver::signReceipt(receipt("KV.ALTERED", "coins_6"), key);
+    slotserver::SignedReceipt altered = slotserver::signReceipt(receipt("KV.ALTERED", "coins_5"), key);
     altered.signature = slotserver::signReceipt(receipt("KV.ALTERED", "coins_1"), key).signature;
     struct Case {
         const char* what;
@@ -169,7 +169,7 @@ TEST_F(Purchase, AForgedReceiptCreditsNothingAndTheShopOnlyGivesItsButtonsBack) 
         {"genuine", slotserver::signReceipt(receipt("KV.GENUINE", "coins_1"), key), 10000},
         {"altered after signing", altered, 0},
         {"signed with another key",
-         slotserver::signReceipt(receipt("KV.OTHERKEY", "coins_6"), "not-the-store-key-0123"), 0},
+         slotserver::signReceipt(receipt("KV.OTHERKEY", "coins_5"), "not-the-store-key-0123"), 0},
     };
     setSystemProperty("slotgame.storeServiceUrl", service.url("/store"));
     ShopLayer* shop = openShop();

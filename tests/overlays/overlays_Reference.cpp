@@ -92,7 +92,7 @@ TEST_F(Reference, TheShopListsTheServicesPacksOnTheirTabs) {
         coins.push_back(shop->products[static_cast<size_t>(row->getTag() - 1)]->productId);
     EXPECT_EQ(coins, (std::vector<std::string>{"com.kvgames.slots.coins_1", "com.kvgames.slots.coins_2",
                                                "com.kvgames.slots.coins_3", "com.kvgames.slots.coins_4",
-                                               "com.kvgames.slots.coins_5", "com.kvgames.slots.coins_6"}));
+                                               "com.kvgames.slots.coins_5"}));
     // "popular" and "best" as the service marks them.
     EXPECT_NE(shop->productRows[2]->getChildByTag(5009), nullptr);
     EXPECT_NE(shop->productRows[4]->getChildByTag(5008), nullptr);

@@ -96,7 +96,7 @@ TEST_F(Shop, APurchaseIsCreditedOnceHoweverOftenItsLogArrives) {
 TEST_F(Shop, AForgedOrAlteredReceiptCreditsNothing) {
     engine::RefPtr<UserPacket> player = login("shop-device");
     ASSERT_TRUE(player);
-    const std::string product = std::string(kBundle) + ".coins_6";
+    const std::string product = std::string(kBundle) + ".coins_5";
     const std::string log = buy(product, player->userId);
     ASSERT_FALSE(log.empty());
     const std::string receipt = log.substr(8, log.find('&') - 8);
@@ -152,7 +152,7 @@ TEST_F(Shop, NoPackTakesABalancePastTheMostTheGameCanRead) {
     engine::RefPtr<UserPacket> player = login("shop-device");
     ASSERT_TRUE(player);
     const std::string user = std::to_string(player->userId);
-    const std::string coinPack = std::string(kBundle) + ".coins_6";
+    const std::string coinPack = std::string(kBundle) + ".coins_5";
     const std::string gemPack = std::string(kBundle) + ".gems_1";
     const std::string coinLog = buy(coinPack, player->userId);
     const std::string gemLog = buy(gemPack, player->userId);
