@@ -286,4 +286,50 @@ TEST_F(PickGames, TheLobbyButtonWaitsWhileTheBonusGameTheReelsWonIsAboutToOpen) 
     EXPECT_EQ(layer->getParent(), game->getParent());
 }
 
+// For the half second the game slides in, the machine's buttons are still on the screen beside it. A
+// tap on them then neither changes the bet the game's win is reported in, nor takes the player off
+// the machine (forfeiting the game the service keeps waiting for its result), nor opens an overlay on
+// the machine that is leaving.
+TEST_F(PickGames, TheMachinesButtonsDoNothingWhileItsGameSlidesIn) {
+    engine::Director::shared().setFrameSize(1136, 640); // room for the settings button
+    ASSERT_TRUE(enterMachine(1));
+    spin(kBonusOnLineOne);
+    const int bet = game->getBet();
+    const int lines = game->getLines();
+    ASSERT_TRUE(runUntil([&] { return game->isMiniGameOpenNow(); }, 5));
+    // bet max, bet plus, line minus, the coin and gem shops, the pay table, settings, the lobby
+    const engine::Vec2 buttons[] = {{464, 30},  {307, 30},  {56, 30},     {368, 610},
+                                    {788, 610}, {894.5f, 610}, {1000, 610}, {63.5f, 610}};
+    int id = 0;
+    for (const engine::Vec2& at : buttons) {
+        KvButtonSprite* b = machineButton(at.x, at.y);
+        ASSERT_NE(b, nullptr) << at.x << " " << at.y;
+        // The bet and line controls stay locked from the spin on; the top bar is live.
+        if (at.y < 100) {
+            EXPECT_FALSE(b->isEnable()) << at.x;
+            continue;
+        }
+        ASSERT_TRUE(b->isEnable() && b->isVisible()) << at.x;
+        const engine::Size size = b->getContentSize();
+        const engine::Vec2 w = b->convertToWorldSpace({size.width / 2, size.height / 2});
+        ASSERT_GT(w.x, 0) << "on the screen";
+        tap(w.x, w.y, id++);
+    }
+    frames(3);
+    EXPECT_EQ(game->getBet(), bet);
+    EXPECT_EQ(game->getLines(), lines);
+    EXPECT_EQ(game->getParent(), engine::Director::shared().getRunningScene()) << "still on the machine";
+    for (const auto& c : game->getChildren())
+        EXPECT_EQ(dynamic_cast<CommonLayer*>(c.get()), nullptr) << c->className() << " opened on the machine";
+
+    BonusGameLayer* layer = miniGame<BonusGameLayer>();
+    ASSERT_NE(layer, nullptr);
+    const int coinsBefore = StaticVars::s_userPacket->coins;
+    pressStart(layer);
+    playToTheEnd(layer);
+    const int total = convertToDecInteger(layer->totalScore);
+    ASSERT_TRUE(waitFor([&] { return backButton(layer) != nullptr; })) << "no back button";
+    EXPECT_EQ(StaticVars::s_userPacket->coins, coinsBefore + (long long)total * bet);
+}
+
 } // namespace
