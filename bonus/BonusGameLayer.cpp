@@ -310,7 +310,7 @@ void BonusGameLayer::menuActionRetry(KvButtonSprite* button) {
 
 void BonusGameLayer::close(KvButtonSprite* button) {
     // Two fingers can complete taps on the back button in one frame: the machine comes back once.
-    if (button && !button->isEnable())
+    if (KvButtonSprite::pressedWhileOff(button))
         return;
     if (button)
         button->setEnable(false);

@@ -431,7 +431,7 @@ void DoubleGameLayer::gameFailed() {
 
 void DoubleGameLayer::next(KvButtonSprite* button) {
     // Two fingers can complete taps on both popup buttons in one frame; the first one decides.
-    if (button && !button->isEnable())
+    if (KvButtonSprite::pressedWhileOff(button))
         return;
     stake = convertToEncString(0);
     if (nextButton)
@@ -442,7 +442,7 @@ void DoubleGameLayer::next(KvButtonSprite* button) {
 }
 
 void DoubleGameLayer::again(KvButtonSprite* button) {
-    if (button && !button->isEnable())
+    if (KvButtonSprite::pressedWhileOff(button))
         return;
     const int gems = StaticVars::s_userPacket ? StaticVars::s_userPacket->gems : 0;
     if ((long long)gems + gemsDelta < retryPrice) {
@@ -570,7 +570,7 @@ void DoubleGameLayer::onResponse_SendResult(ResponseData* data) {
 
 void DoubleGameLayer::close(KvButtonSprite* button) {
     // Two fingers can complete taps on the back button in one frame: the machine comes back once.
-    if (button && !button->isEnable())
+    if (KvButtonSprite::pressedWhileOff(button))
         return;
     if (button)
         button->setEnable(false);

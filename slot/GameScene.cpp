@@ -529,11 +529,6 @@ engine::Sprite* GameScene::getLineSprite(int line) const {
     return line >= 1 && size_t(line) <= lineSprites.size() ? lineSprites[size_t(line) - 1] : nullptr;
 }
 
-bool GameScene::pressedWhileOff(engine::Ref* button) {
-    auto* control = dynamic_cast<KvButtonSprite*>(button);
-    return control && !control->isEnable();
-}
-
 // ---- Lines and bets ---------------------------------------------------------------------------------
 
 void GameScene::showSelectedLines() {
@@ -551,7 +546,7 @@ void GameScene::showSelectedLines() {
 }
 
 void GameScene::menuActionLinePlus(engine::Ref* button) {
-    if (pressedWhileOff(button) || lines >= maxLines || !totalBetLabel)
+    if (KvButtonSprite::pressedWhileOff(button) || lines >= maxLines || !totalBetLabel)
         return;
     ++lines;
     showBetAndLines();
@@ -559,7 +554,7 @@ void GameScene::menuActionLinePlus(engine::Ref* button) {
 }
 
 void GameScene::menuActionLineMinus(engine::Ref* button) {
-    if (pressedWhileOff(button) || lines <= 1 || !totalBetLabel)
+    if (KvButtonSprite::pressedWhileOff(button) || lines <= 1 || !totalBetLabel)
         return;
     --lines;
     showBetAndLines();
@@ -567,21 +562,21 @@ void GameScene::menuActionLineMinus(engine::Ref* button) {
 }
 
 void GameScene::menuActionBetPlus(engine::Ref* button) {
-    if (pressedWhileOff(button) || !totalBetLabel)
+    if (KvButtonSprite::pressedWhileOff(button) || !totalBetLabel)
         return;
     bet = BetRules::betPlus(betTable, bet);
     showBetAndLines();
 }
 
 void GameScene::menuActionBetMinus(engine::Ref* button) {
-    if (pressedWhileOff(button) || !totalBetLabel)
+    if (KvButtonSprite::pressedWhileOff(button) || !totalBetLabel)
         return;
     bet = BetRules::betMinus(betTable, bet);
     showBetAndLines();
 }
 
 void GameScene::menuActionBetMax(engine::Ref* button) {
-    if (pressedWhileOff(button))
+    if (KvButtonSprite::pressedWhileOff(button))
         return;
     const BetRules::Choice choice = BetRules::betMax(betTable, maxLines, user().coins, isJackpotMachine());
     bet = choice.bet;

@@ -152,10 +152,6 @@ private:
     static const ButtonSpec kDoubleButton;
 
     KvButtonSprite* addButton(const ButtonSpec& spec);
-    // A button answers when its finger lifts, and a frame later: a tap begun while the control was on
-    // can end after a spin has turned it off, and another finger's tap can end in the frame that starts
-    // the spin. Such a press does nothing.
-    static bool pressedWhileOff(engine::Ref* button);
     void buildLayout(const ThemePacket& theme);
     void buildPayLineBadges(const ThemePacket& theme);
     void buildJackpotBar(const ThemePacket& theme);

@@ -152,7 +152,7 @@ void GameScene::menuActionSpin(engine::Ref*) {
 }
 
 void GameScene::menuActionAutoSpin(engine::Ref* button) {
-    if (pressedWhileOff(button))
+    if (KvButtonSprite::pressedWhileOff(button))
         return;
     if (isAutoSpin) {
         isAutoSpin = false;
@@ -491,7 +491,7 @@ void GameScene::startBonusGame() {
 void GameScene::menuActionDouble(engine::Ref* button) {
     // The offer ends when the next spin starts: a press that ends after it would open the double-up for
     // the last win while the new spin is on its way (and its bonus game could open over it).
-    if (pressedWhileOff(button) || isMiniGameOpen || !getParent())
+    if (KvButtonSprite::pressedWhileOff(button) || isMiniGameOpen || !getParent())
         return;
     CommonLayer* game = BonusHandOver::createDoubleGame(this);
     if (!game)

@@ -102,6 +102,15 @@ public:
     // Also decides whether showing the button again enables it (see setVisible).
     void setEnable(bool flag);
     bool isEnable() const { return enable; }
+    // Whether the sender of a press is a button that is off by the time its callback runs. A press
+    // answers a frame after its finger lifts, so a second finger's tap taken in within the same frame
+    // runs after the first one's callback turned the button off; handlers that must act once ask this.
+    // (The button cannot refuse such a call itself: the gallery's centre picture is off for a frame
+    // as it snaps back after a drag that must still tap.)
+    static bool pressedWhileOff(engine::Ref* sender) {
+        auto* button = dynamic_cast<KvButtonSprite*>(sender);
+        return button && !button->enable;
+    }
     // A hidden button ignores touches; it reacts again when shown, unless it was disabled with
     // setEnable(false), which outlasts any hiding and showing.
     void setVisible(bool visible) override;

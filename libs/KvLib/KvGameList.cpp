@@ -328,10 +328,9 @@ void KvGameList::menuActionInstall(Ref* button) {
         return;
     // One report at a time per game: a second press taken in with the first (two fingers in one frame)
     // or made while the report is out would send another and open the store page once more.
-    auto* pressed = dynamic_cast<KvButtonSprite*>(button);
-    if (pressed && !pressed->isEnable())
+    if (KvButtonSprite::pressedWhileOff(button))
         return;
-    if (pressed)
+    if (auto* pressed = dynamic_cast<KvButtonSprite*>(button))
         pressed->setEnable(false);
     const KvGameListPacket& game = *games[static_cast<size_t>(node->getTag())];
     selectedUrl = game.downloadUrl;
