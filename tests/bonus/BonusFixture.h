@@ -185,11 +185,15 @@ protected:
     }
     engine::Scene* stage() { return m_scene; }
 
+    // The centre of a node in world points, wherever it is drawn.
+    static engine::Vec2 centreOf(const engine::Node* node) {
+        const engine::Size s = node->getContentSize();
+        return node->convertToWorldSpace({s.width / 2, s.height / 2});
+    }
     // A tap at the centre of a node, wherever it is drawn.
     void tapNode(const engine::Node* node) {
         ASSERT_NE(node, nullptr);
-        const engine::Size s = node->getContentSize();
-        const engine::Vec2 at = node->convertToWorldSpace({s.width / 2, s.height / 2});
+        const engine::Vec2 at = centreOf(node);
         tap(at.x, at.y);
         frames(2);
     }

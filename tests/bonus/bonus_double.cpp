@@ -193,8 +193,7 @@ TEST_F(DoubleUp, TwoFingersOnAGuessAndTheWinOrOnBothLostPopupButtonsDoTheFirstOn
     auto tapBoth = [&](engine::Node* first, engine::Node* second) {
         for (int id = 0; id < 2; ++id) {
             engine::Node* n = id == 0 ? first : second;
-            const engine::Size size = n->getContentSize();
-            const engine::Vec2 at = n->convertToWorldSpace({size.width / 2, size.height / 2});
+            const engine::Vec2 at = centreOf(n);
             tap(at.x, at.y, id);
         }
         frames(2);
@@ -248,10 +247,8 @@ TEST_F(DoubleUp, TwoFingersOnARetryTheGemsDoNotCoverOpenOneGemShop) {
     ASSERT_NE(lostPanel(layer), nullptr);
     KvButtonSprite* again = childrenOf<KvButtonSprite>(lostPanel(layer))[1];
     // Both taps complete in one frame; their callbacks run one after the other in the next.
-    const engine::Size size = again->getContentSize();
-    const engine::Vec2 at = again->convertToWorldSpace({size.width / 2, size.height / 2});
-    tap(at.x, at.y, 0);
-    tap(at.x, at.y, 1);
+    const engine::Vec2 at = centreOf(again);
+    tapTwice(at.x, at.y);
     frames(2);
     EXPECT_EQ(childrenOf<ShopLayer>(layer).size(), 1u);
     EXPECT_NE(lostPanel(layer), nullptr);
@@ -287,10 +284,8 @@ TEST_F(DoubleUp, TwoFingersOnTheWinPopupsBackButtonBringTheMachineBackOnce) {
 
     // Both taps complete in the same frame; their callbacks run together in the next one.
     engine::Node* back = popup->getChildByTag(DoubleGameLayer::kTagBackButton);
-    const engine::Size s = back->getContentSize();
-    const engine::Vec2 at = back->convertToWorldSpace({s.width / 2, s.height / 2});
-    tap(at.x, at.y, 0);
-    tap(at.x, at.y, 1);
+    const engine::Vec2 at = centreOf(back);
+    tapTwice(at.x, at.y);
     frames(2);
     EXPECT_TRUE(machineIsBack());
     runFor(3.0f);

@@ -261,10 +261,8 @@ TEST_F(PickGames, TwoFingersOnTheBackButtonBringTheMachineBackOnce) {
 
     // Both taps complete in the same frame; their callbacks run together in the next one.
     KvButtonSprite* back = backButton(ladder);
-    const engine::Size s = back->getContentSize();
-    const engine::Vec2 at = back->convertToWorldSpace({s.width / 2, s.height / 2});
-    tap(at.x, at.y, 0);
-    tap(at.x, at.y, 1);
+    const engine::Vec2 at = centreOf(back);
+    tapTwice(at.x, at.y);
     frames(2);
     EXPECT_TRUE(machineIsBack());
     runFor(3.0f);
@@ -310,8 +308,7 @@ TEST_F(PickGames, TheMachinesButtonsDoNothingWhileItsGameSlidesIn) {
             continue;
         }
         ASSERT_TRUE(b->isEnable() && b->isVisible()) << at.x;
-        const engine::Size size = b->getContentSize();
-        const engine::Vec2 w = b->convertToWorldSpace({size.width / 2, size.height / 2});
+        const engine::Vec2 w = centreOf(b);
         ASSERT_GT(w.x, 0) << "on the screen";
         tap(w.x, w.y, id++);
     }

@@ -42,10 +42,10 @@ protected:
         return nullptr;
     }
     // Two fingers on the node, both taken in within one frame.
+    using OverlayTest::tapTwice;
     void tapTwice(Node* node) {
         const Vec2 at = designPosition(node);
-        tap(at.x, at.y, 0);
-        tap(at.x, at.y, 1);
+        tapTwice(at.x, at.y);
     }
     std::vector<std::string> appCalls() {
         std::vector<std::string> out;

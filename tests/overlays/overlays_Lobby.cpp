@@ -128,8 +128,7 @@ TEST_F(LobbyOpeners, TwoTapsTakenInTogetherOpenOneOverlayThatOneCloseCloses) {
         frames(30);
         auto twice = [&](KvButtonSprite* b) {
             const Vec2 at = designPosition(b);
-            tap(at.x, at.y, 0);
-            tap(at.x, at.y, 1);
+            tapTwice(at.x, at.y);
             frames(2);
         };
         std::vector<KvButtonSprite*> pressed = pressable(lobby, c.button);

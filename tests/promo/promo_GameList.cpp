@@ -415,8 +415,7 @@ TEST_F(GameList, TwoPressesTogetherOrDuringTheReportActOnce) {
     KvGameList* list = open();
     auto twice = [&](Node* b) {
         const Vec2 at = b->getParent()->convertToWorldSpace(b->getPosition());
-        tap(at.x, at.y, 0);
-        tap(at.x, at.y, 1);
+        tapTwice(at.x, at.y);
         frame();
     };
     twice(buttonOf(rows(list)[0]));

@@ -343,8 +343,7 @@ TEST_F(Layout, TwoTapsTakenInWithinOneFrameOpenOneOverlay) {
         ASSERT_TRUE(button);
         // Both taps complete in one frame; their callbacks run one after the other in the next.
         const engine::Vec2 at = button->convertToWorldSpaceAR({0, 0});
-        tap(at.x, at.y, 0);
-        tap(at.x, at.y, 1);
+        tapTwice(at.x, at.y);
         frames(2);
         int overlays = 0;
         for (auto& child : game->getChildren())

@@ -42,6 +42,12 @@ protected:
     void touchUp(float x, float y, int id = 0);
     void touchCancel(float x, float y, int id = 0);
     void tap(float x, float y, int id = 0);
+    // Two fingers tap (x, y), both taps completed within one frame: the button callbacks they queue run
+    // one after the other in the next frame.
+    void tapTwice(float x, float y) {
+        tap(x, y, 0);
+        tap(x, y, 1);
+    }
 
     engine::RecordingAudio& audio();
     const std::string& tempDir() const { return m_tempDir; }
