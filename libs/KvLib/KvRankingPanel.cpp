@@ -313,22 +313,15 @@ void KvRankingPanel::touchEnded(Touch* touch) {
     float target;
     if (lastDelta > 0) {
         target = position - distance;
-        if (target < 0) {
-            target = 0;
-            time *= kStopAtBoundTimeFactor;
-        }
     } else if (maxPosition < 0) {
         target = 0;
         time *= kStopAtBoundTimeFactor;
     } else {
         target = position + distance;
-        if (target > maxPosition) {
-            target = maxPosition;
-            time *= kStopAtBoundTimeFactor;
-        }
     }
-    // A list pulled beyond one bound and flicked back may not travel far enough to reach it; it still
-    // ends at that bound rather than held out of it with a gap until the next touch.
+    // A fling that would pass a bound stops at it, sooner. So does one that does not reach it: a list
+    // pulled beyond one bound and flicked back not far enough ends at that bound rather than held out
+    // of it with a gap until the next touch.
     const float lowest = 0, highest = std::max(maxPosition, 0.0f);
     if (target < lowest || target > highest) {
         target = std::clamp(target, lowest, highest);
